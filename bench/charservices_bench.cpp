@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/numparse.h"
-#include "platform/uchar.h"
-#include "platform/ucs2.h"
+#include "platform/str/numparse.h"
+#include "platform/chr/uchar.h"
+#include "platform/chr/ucs2.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/string.h"
 

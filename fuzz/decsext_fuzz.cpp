@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/decsext.h"
+#include "platform/decimal/decsext.h"
 
 namespace {
 

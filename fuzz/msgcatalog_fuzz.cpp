@@ -13,9 +13,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qzmsg13.h"
-#include "platform/qzmsg13_conversions.h"
-#include "platform/qzmsg13_texts.h"
+#include "platform/msg/qzmsg13.h"
+#include "platform/msg/qzmsg13_conversions.h"
+#include "platform/msg/qzmsg13_texts.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/string.h"
 #include "src/string_format_internal.h"

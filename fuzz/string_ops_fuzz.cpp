@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/string.h"
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/uchar.h"
-#include "platform/ucs2.h"
+#include "platform/chr/uchar.h"
+#include "platform/chr/ucs2.h"
 
 namespace {
 

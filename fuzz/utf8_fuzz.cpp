@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<char> text(data, data + size);

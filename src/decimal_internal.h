@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/decsext.h"
+#include "platform/decimal/decsext.h"
 #include "qzbase/real.h"
 
 static_assert(sizeof(decSext) == DECSEXT_Bytes, "decSext is the 24-byte interchange value");

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "decimal_internal.h"
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "string_internal.h"
 
 using Access = QzbRealAccess;

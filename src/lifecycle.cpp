@@ -9,11 +9,11 @@
 
 #include "lifecycle_internal.h"
 #include "mempool_internal.h"
-#include "platform/fio.h"
-#include "platform/qzbb.h"
-#include "platform/qzlog.h"
-#include "platform/qzmsg13.h"
-#include "platform/sysservices.h"
+#include "platform/fio/fio.h"
+#include "platform/bb/qzbb.h"
+#include "platform/log/qzlog.h"
+#include "platform/msg/qzmsg13.h"
+#include "platform/sys/sysservices.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // that tells start-up whether initialisation gave the catalogue its location.
 #pragma once
 
-#include "platform/qzbb.h"
+#include "platform/bb/qzbb.h"
 
 // The global lock guards the shutdown-handler list and the start-up functions.
 void qzbGlobalLockGet();

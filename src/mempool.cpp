@@ -17,8 +17,8 @@
 #include <new>
 
 #include "mempool_internal.h"
-#include "platform/memcheck.h"
-#include "platform/qzbb.h"
+#include "platform/bb/memcheck.h"
+#include "platform/bb/qzbb.h"
 
 namespace {
 

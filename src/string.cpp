@@ -2,8 +2,8 @@
 #include <cstring>
 #include <limits>
 
-#include "platform/uchar.h"
-#include "platform/utf8.h"
+#include "platform/chr/uchar.h"
+#include "platform/chr/utf8.h"
 #include "qzbase/mempool.h"
 #include "string_internal.h"
 

@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/uchar.h"
-#include "platform/utf8.h"
+#include "platform/chr/uchar.h"
+#include "platform/chr/utf8.h"
 #include "string_internal.h"
 
 class QzbStringBuilder {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "number_text.h"
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "string_builder.h"
 #include "string_format_internal.h"
 

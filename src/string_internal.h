@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "platform/qzbb.h"
+#include "platform/bb/qzbb.h"
 #include "qzbase/string.h"
 
 struct QzbString::InternalString {

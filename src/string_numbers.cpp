@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "number_text.h"
-#include "platform/numparse.h"
+#include "platform/str/numparse.h"
 #include "string_internal.h"
 
 namespace {

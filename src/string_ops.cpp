@@ -10,8 +10,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "platform/uchar.h"
-#include "platform/utf8.h"
+#include "platform/chr/uchar.h"
+#include "platform/chr/utf8.h"
 #include "string_builder.h"
 #include "string_internal.h"
 #include "text_bytes.h"

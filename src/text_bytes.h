@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/utf8.h"
+#include "platform/chr/utf8.h"
 
 namespace qzb_text {
 

@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/sysservices.h"
-#include "platform/uchar.h"
-#include "platform/ucs2.h"
-#include "platform/utf8.h"
+#include "platform/sys/sysservices.h"
+#include "platform/chr/uchar.h"
+#include "platform/chr/ucs2.h"
+#include "platform/chr/utf8.h"
 #include "qzbase/mempool.h"
 #include "string_internal.h"
 

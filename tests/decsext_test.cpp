@@ -1,6 +1,6 @@
 // The 52-digit decimal engine: case tables generated from an independent implementation
 // (tests/decimal/gen_decsext_cases.py), then the parts the tables cannot express.
-#include "platform/decsext.h"
+#include "platform/decimal/decsext.h"
 
 #include <gtest/gtest.h>
 

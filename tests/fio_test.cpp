@@ -1,5 +1,5 @@
 // Path splitting and joining of the file services.
-#include "platform/fio.h"
+#include "platform/fio/fio.h"
 
 #include <gtest/gtest.h>
 

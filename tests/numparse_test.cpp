@@ -1,5 +1,5 @@
 // Locale-independent number parsing of the string services.
-#include "platform/numparse.h"
+#include "platform/str/numparse.h"
 
 #include <gtest/gtest.h>
 

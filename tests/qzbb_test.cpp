@@ -1,4 +1,4 @@
-#include "platform/qzbb.h"
+#include "platform/bb/qzbb.h"
 
 #include <gtest/gtest.h>
 

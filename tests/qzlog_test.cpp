@@ -1,4 +1,4 @@
-#include "platform/qzlog.h"
+#include "platform/log/qzlog.h"
 
 #include <gtest/gtest.h>
 

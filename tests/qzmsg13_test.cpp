@@ -1,4 +1,4 @@
-#include "platform/qzmsg13.h"
+#include "platform/msg/qzmsg13.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/qzmsg13_catalog.h"
-#include "platform/qzmsg13_conversions.h"
-#include "platform/qzmsg13_texts.h"
+#include "platform/msg/qzmsg13_catalog.h"
+#include "platform/msg/qzmsg13_conversions.h"
+#include "platform/msg/qzmsg13_texts.h"
 
 namespace {
 

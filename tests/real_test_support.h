@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/decsext.h"
+#include "platform/decimal/decsext.h"
 #include "qzbase/real.h"
 #include "src/decimal_internal.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "library_fixture.h"
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "qzbase/string.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "library_fixture.h"
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "qzbase/string.h"
 #include "src/string_internal.h"
 #include "src/text_bytes.h"

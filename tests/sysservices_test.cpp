@@ -1,5 +1,5 @@
 // System services: environment, time stamps and unique identifiers.
-#include "platform/sysservices.h"
+#include "platform/sys/sysservices.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "utf8_encode.h"
 
 namespace {

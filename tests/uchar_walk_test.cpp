@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 
 namespace {
 

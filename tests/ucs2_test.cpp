@@ -1,5 +1,5 @@
 // UTF-8 <-> UCS-2 conversion.
-#include "platform/ucs2.h"
+#include "platform/chr/ucs2.h"
 
 #include <gtest/gtest.h>
 

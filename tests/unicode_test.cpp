@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "library_fixture.h"
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 #include "qzbase/string.h"
 #include "utf8_encode.h"
 

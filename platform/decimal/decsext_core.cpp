@@ -1,6 +1,6 @@
 // The decimal engine's encoding, context, final rounding and the operations that only look at
 // the parts of a value.
-#include "platform/decsext_int.h"
+#include "platform/decimal/decsext_int.h"
 
 namespace decsext {
 

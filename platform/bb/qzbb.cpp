@@ -1,5 +1,5 @@
 // Building blocks on POSIX: a futex-backed plain lock, a shared/exclusive lock and events.
-#include "platform/qzbb.h"
+#include "platform/bb/qzbb.h"
 
 #include <pthread.h>
 

@@ -1,4 +1,4 @@
-#include "platform/qzmsg13.h"
+#include "platform/msg/qzmsg13.h"
 
 #include <memory>
 #include <mutex>
@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/qzmsg13_buffer.h"
-#include "platform/qzmsg13_conversions.h"
-#include "platform/qzmsg13_load.h"
-#include "platform/qzmsg13_texts.h"
+#include "platform/msg/qzmsg13_buffer.h"
+#include "platform/msg/qzmsg13_conversions.h"
+#include "platform/msg/qzmsg13_load.h"
+#include "platform/msg/qzmsg13_texts.h"
 
 namespace {
 

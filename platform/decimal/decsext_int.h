@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/decsext.h"
+#include "platform/decimal/decsext.h"
 
 namespace decsext {
 

@@ -1,5 +1,5 @@
 // Path splitting and joining for POSIX paths.
-#include "platform/fio.h"
+#include "platform/fio/fio.h"
 
 #include <cstring>
 

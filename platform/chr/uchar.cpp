@@ -1,6 +1,6 @@
 // UTF-8 walking: counting, seeking, decoding and bounded copying. Every function treats an
 // invalid byte as a character of one byte, so counts and seeks always agree.
-#include "platform/uchar.h"
+#include "platform/chr/uchar.h"
 
 #include <immintrin.h>
 
@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/utf8.h"
+#include "platform/chr/utf8.h"
 
 namespace {
 

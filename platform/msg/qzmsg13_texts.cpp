@@ -1,4 +1,4 @@
-#include "platform/qzmsg13_texts.h"
+#include "platform/msg/qzmsg13_texts.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/decsext_int.h"
+#include "platform/decimal/decsext_int.h"
 
 namespace decsext {
 

@@ -1,27 +1,36 @@
-#include "platform/qzmsg13_load.h"
+#include "platform/msg/qzmsg13_load.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string_view>
-#include <system_error>
 #include <vector>
 
-#include "platform/qzmsg13_conversions.h"
+#include "platform/fio/fio_whole.h"
+#include "platform/msg/qzmsg13_conversions.h"
+#include "platform/os/os.h"
+#include "platform/sys/sysservices.h"
 
 namespace qzmsg13 {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr std::uintmax_t kLargestFile = 4 * 1024 * 1024;
+constexpr std::size_t kLargestFile = 4 * 1024 * 1024;
 
 std::string environment(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
+  const int length = np_env_get(name, nullptr, 0);
+  if (length <= 0) return "";
+  std::string value(static_cast<std::size_t>(length) + 1, '\0');
+  if (np_env_get(name, value.data(), length + 1) != length) return "";
+  value.resize(static_cast<std::size_t>(length));
+  return value;
+}
+
+// 0 when `path` exists (its status in `status`), otherwise the errno value.
+int statusOf(const std::string& path, struct stat& status) {
+  return np_os().stat(path.c_str(), &status) == 0 ? 0 : errno;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat status {};
+  return statusOf(path, status) == 0 && S_ISDIR(status.st_mode);
 }
 
 bool readLevel(int& level, std::string& reason) {
@@ -69,28 +78,14 @@ bool localeChain(std::vector<std::string>& chain, std::string& reason) {
   return true;
 }
 
-bool readFile(const fs::path& path, std::string& data, std::string& reason) {
-  std::error_code error;
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) {
-    reason = "cannot be read: " + error.message();
-    return false;
-  }
-  if (size > kLargestFile) {
+bool readFile(const std::string& path, std::string& data, std::string& reason) {
+  const int error = np_fio_read_whole(path.c_str(), data, kLargestFile);
+  if (error == EFBIG) {
     reason = "is larger than " + std::to_string(kLargestFile) + " bytes";
-    return false;
+  } else if (error != 0) {
+    reason = std::string("cannot be read: ") + std::strerror(error);
   }
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    reason = std::string("cannot be read: ") + std::strerror(errno);
-    return false;
-  }
-  data.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-  if (file.bad()) {
-    reason = "cannot be read";
-    return false;
-  }
-  return true;
+  return error == 0;
 }
 
 bool sameArguments(const std::string& loaded, const char* builtin) {
@@ -101,22 +96,22 @@ bool sameArguments(const std::string& loaded, const char* builtin) {
 }
 
 // Loads catalogue `index` from the first directory that has its file.
-bool loadCatalogue(int index, const std::vector<fs::path>& directories, TextMap& accepted,
+bool loadCatalogue(int index, const std::vector<std::string>& directories, TextMap& accepted,
                    std::string& reason) {
   const BuiltinCatalogue& catalogue = builtinCatalogues()[index];
-  for (const fs::path& directory : directories) {
-    const fs::path path = directory / catalogue.fileName;
-    std::error_code error;
-    if (!fs::exists(path, error)) continue;
+  for (const std::string& directory : directories) {
+    const std::string path = directory + "/" + catalogue.fileName;
+    struct stat status {};
+    if (statusOf(path, status) == ENOENT) continue;
     std::string data;
     TextMap texts;
     std::string what;
     if (!readFile(path, data, what)) {
-      reason = "Message catalogue file '" + path.string() + "' " + what;
+      reason = "Message catalogue file '" + path + "' " + what;
       return false;
     }
     if (!parseCatalogue(data, texts, what)) {
-      reason = "Message catalogue file '" + path.string() + "' is malformed, " + what;
+      reason = "Message catalogue file '" + path + "' is malformed, " + what;
       return false;
     }
     for (auto& [number, text] : texts) {
@@ -137,25 +132,24 @@ std::unique_ptr<Catalogues> loadCatalogues(std::string& reason) {
   const std::string location = environment("ZORVANTE_ERROR_LOCATION");
   if (location.empty()) return catalogues;
 
-  std::error_code error;
-  const fs::file_status status = fs::status(location, error);
-  if (!fs::exists(status)) {
+  struct stat status {};
+  if (statusOf(location, status) != 0) {
     reason = "The message catalogue directory '" + location +
              "' (ZORVANTE_ERROR_LOCATION) does not exist";
     return nullptr;
   }
-  if (!fs::is_directory(status)) {
+  if (!S_ISDIR(status.st_mode)) {
     reason = "The message catalogue location '" + location +
              "' (ZORVANTE_ERROR_LOCATION) is not a directory";
     return nullptr;
   }
-  std::vector<fs::path> directories;
+  std::vector<std::string> directories;
   for (const std::string& locale : locales) {
-    const fs::path directory = fs::path(location) / locale;
-    if (fs::is_directory(directory, error)) directories.push_back(directory);
+    const std::string directory = location + "/" + locale;
+    if (isDirectory(directory)) directories.push_back(directory);
   }
   if (directories.empty()) return catalogues;
-  catalogues->location = directories.front().string();
+  catalogues->location = directories.front();
   for (int index = 0; index < kCatalogueCount; ++index) {
     if (!loadCatalogue(index, directories, catalogues->texts[index], reason)) return nullptr;
   }

@@ -1,7 +1,7 @@
 // Division, integer division, remainders and square root of the decimal engine.
 #include <cmath>
 
-#include "platform/decsext_int.h"
+#include "platform/decimal/decsext_int.h"
 
 namespace decsext {
 

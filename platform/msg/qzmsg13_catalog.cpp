@@ -1,4 +1,4 @@
-#include "platform/qzmsg13_catalog.h"
+#include "platform/msg/qzmsg13_catalog.h"
 
 #include <unicode/utf8.h>
 

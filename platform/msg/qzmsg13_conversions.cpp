@@ -1,4 +1,4 @@
-#include "platform/qzmsg13_conversions.h"
+#include "platform/msg/qzmsg13_conversions.h"
 
 #include <cstddef>
 #include <optional>

@@ -1,6 +1,6 @@
 // Locale-independent number parsing: a hand-written integer scanner and std::from_chars
 // for doubles, both behind one syntax check so that no locale or extension leaks in.
-#include "platform/numparse.h"
+#include "platform/str/numparse.h"
 
 #include <charconv>
 #include <limits>

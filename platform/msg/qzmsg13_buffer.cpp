@@ -1,4 +1,4 @@
-#include "platform/qzmsg13_buffer.h"
+#include "platform/msg/qzmsg13_buffer.h"
 
 #include <unicode/utf8.h>
 

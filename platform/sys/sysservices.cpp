@@ -1,16 +1,17 @@
 // System services on POSIX: the process environment, monotonic time stamps and unique
 // identifiers.
-#include "platform/sysservices.h"
+#include "platform/sys/sysservices.h"
 
 #include <pthread.h>
 #include <sys/random.h>
 #include <time.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+
+#include "platform/os/os.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::mutex& environmentLock() {
 
 std::int64_t clockNanoseconds(clockid_t clock) {
   timespec now{};
-  clock_gettime(clock, &now);
+  np_os().clock_gettime(clock, &now);
   return static_cast<std::int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
@@ -31,10 +32,10 @@ std::int64_t clockNanoseconds(clockid_t clock) {
 // processes started at the same moment.
 std::uint64_t randomSeed() {
   std::uint64_t seed = 0;
-  if (getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
+  if (np_os().getrandom(&seed, sizeof seed, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof seed)) {
     return seed;
   }
-  seed = static_cast<std::uint64_t>(getpid()) << 40;
+  seed = static_cast<std::uint64_t>(np_os().getpid()) << 40;
   seed ^= static_cast<std::uint64_t>(clockNanoseconds(CLOCK_REALTIME));
   seed ^= static_cast<std::uint64_t>(clockNanoseconds(CLOCK_MONOTONIC)) * 0x9E3779B97F4A7C15u;
   seed ^= reinterpret_cast<std::uintptr_t>(&seed);
@@ -68,7 +69,7 @@ int np_env_get(const char* name, char* buffer, int size) {
   if (buffer != nullptr && size > 0) buffer[0] = '\0';
   if (name == nullptr) return -1;
   std::lock_guard<std::mutex> hold(environmentLock());
-  const char* value = std::getenv(name);
+  const char* value = np_os().getenv(name);
   if (value == nullptr) return -1;
   const std::size_t length = std::strlen(value);
   if (buffer != nullptr && size > 0 && length < static_cast<std::size_t>(size)) {
@@ -80,7 +81,7 @@ int np_env_get(const char* name, char* buffer, int size) {
 int np_env_set(const char* name, const char* value) {
   if (name == nullptr) return -1;
   std::lock_guard<std::mutex> hold(environmentLock());
-  const int result = value == nullptr ? unsetenv(name) : setenv(name, value, 1);
+  const int result = value == nullptr ? np_os().unsetenv(name) : np_os().setenv(name, value, 1);
   return result == 0 ? 0 : -1;
 }
 

@@ -2,7 +2,7 @@
 // decimal engine.
 #include <utility>
 
-#include "platform/decsext_int.h"
+#include "platform/decimal/decsext_int.h"
 
 namespace decsext {
 

@@ -1,4 +1,4 @@
-#include "platform/qzlog.h"
+#include "platform/log/qzlog.h"
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/file.h>
@@ -12,14 +12,14 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 
-#include "platform/qzmsg13.h"
+#include "platform/msg/qzmsg13.h"
+#include "platform/os/os.h"
 
 struct qzLogger {
   log4cxx::LoggerPtr logger;  // null only for the fallback logger, which writes nothing
@@ -94,12 +94,9 @@ bool endsWithXml(std::string_view path) {
 }
 
 bool isReadableFile(const char* path) {
-  std::error_code error;
-  if (!std::filesystem::is_regular_file(path, error)) return false;
-  std::FILE* file = std::fopen(path, "rb");
-  if (file == nullptr) return false;
-  std::fclose(file);
-  return true;
+  struct stat status {};
+  return np_os().stat(path, &status) == 0 && S_ISREG(status.st_mode) &&
+         np_os().access(path, R_OK) == 0;
 }
 
 void emit(qzLogger* logger, const LevelPtr& level, const char* sourceFile, int line,

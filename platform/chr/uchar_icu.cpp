@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 
-#include "platform/uchar.h"
-#include "platform/utf8.h"
+#include "platform/chr/uchar.h"
+#include "platform/chr/utf8.h"
 
 namespace {
 

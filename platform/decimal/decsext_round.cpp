@@ -1,7 +1,7 @@
 // Rounding to an exponent, reduction and the integer conversions of the decimal engine.
 #include <limits>
 
-#include "platform/decsext_int.h"
+#include "platform/decimal/decsext_int.h"
 
 namespace decsext {
 

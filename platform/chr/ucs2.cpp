@@ -1,7 +1,7 @@
 // UTF-8 <-> UCS-2 conversion. Invalid UTF-8 becomes one U+FFFD for each maximal invalid
 // subpart (a lead byte with the continuation bytes that are still valid after it, or a
 // single byte that cannot start a character); unpaired surrogates become U+FFFD.
-#include "platform/ucs2.h"
+#include "platform/chr/ucs2.h"
 
 #include <emmintrin.h>
 
@@ -9,7 +9,7 @@
 #include <cstddef>
 #include <cstring>
 
-#include "platform/utf8.h"
+#include "platform/chr/utf8.h"
 
 namespace {
 

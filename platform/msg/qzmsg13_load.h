@@ -16,8 +16,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/qzmsg13_catalog.h"
-#include "platform/qzmsg13_texts.h"
+#include "platform/msg/qzmsg13_catalog.h"
+#include "platform/msg/qzmsg13_texts.h"
 
 namespace qzmsg13 {
 

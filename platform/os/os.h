@@ -1,0 +1,89 @@
+// The operating system's calls, through one replaceable table.
+//
+// Every call that the platform layer makes on files, directories, processes, modules, the
+// environment, clocks and random numbers goes through np_os(), so that a test can put a
+// function of its own in place of one entry (to fail with EIO, ENOSPC, EACCES or EINTR, or
+// to count calls) and put the original back with np_os_restore(). Nothing else in the
+// platform layer calls these functions directly. The table is read without a lock: change
+// it only while no other thread makes calls through it.
+#pragma once
+
+#include <dirent.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+struct np_os_calls {
+  // Files.
+  int (*open)(const char* path, int flags, mode_t mode);
+  int (*close)(int fd);
+  ssize_t (*read)(int fd, void* buffer, size_t size);
+  ssize_t (*write)(int fd, const void* buffer, size_t size);
+  ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
+  off_t (*lseek)(int fd, off_t offset, int whence);
+  int (*fstat)(int fd, struct stat* status);
+  int (*stat)(const char* path, struct stat* status);
+  int (*lstat)(const char* path, struct stat* status);
+  int (*ftruncate)(int fd, off_t length);
+  int (*fsync)(int fd);
+  int (*fchmod)(int fd, mode_t mode);
+  int (*rename)(const char* from, const char* to);
+  int (*unlink)(const char* path);
+  int (*access)(const char* path, int mode);
+  ssize_t (*readlink)(const char* path, char* buffer, size_t size);
+  char* (*getcwd)(char* buffer, size_t size);
+  // Directories.
+  int (*mkdir)(const char* path, mode_t mode);
+  int (*rmdir)(const char* path);
+  DIR* (*opendir)(const char* path);
+  struct dirent* (*readdir)(DIR* directory);
+  int (*closedir)(DIR* directory);
+  int (*dirfd)(DIR* directory);
+  int (*fstatat)(int directoryFd, const char* name, struct stat* status, int flags);
+  // Environment.
+  char* (*getenv)(const char* name);
+  int (*setenv)(const char* name, const char* value, int overwrite);
+  int (*unsetenv)(const char* name);
+  // The process's environment array (NAME=VALUE entries, ending with a null pointer).
+  char** (*environment)();
+  // Processes.
+  int (*posix_spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
+                     const posix_spawnattr_t* attributes, char* const argv[],
+                     char* const envp[]);
+  int (*posix_spawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
+                      const posix_spawnattr_t* attributes, char* const argv[],
+                      char* const envp[]);
+  pid_t (*waitpid)(pid_t pid, int* status, int options);
+  int (*kill)(pid_t pid, int signal);
+  pid_t (*getpid)();
+  // Modules.
+  void* (*dlopen)(const char* path, int flags);
+  void* (*dlsym)(void* module, const char* name);
+  int (*dlclose)(void* module);
+  char* (*dlerror)();
+  // Clocks and random numbers.
+  int (*clock_gettime)(clockid_t clock, struct timespec* time);
+  ssize_t (*getrandom)(void* buffer, size_t size, unsigned int flags);
+};
+
+// The table in use.
+np_os_calls& np_os();
+// The system's own functions, for a replacement that wants to pass a call on.
+const np_os_calls& np_os_system();
+// Puts every entry of the table back to the system's function.
+void np_os_restore();
+
+// Repeats a call while it fails with EINTR; returns its last result.
+template <typename Call>
+auto np_os_retry(Call call) -> decltype(call()) {
+  for (;;) {
+    auto result = call();
+    if (!(result == -1 && errno == EINTR)) return result;
+  }
+}
