@@ -1,10 +1,12 @@
 // Umbrella header: every public header of qzbase.
 #pragma once
 
+#include "qzbase/config.h"
 #include "qzbase/defs.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
 #include "qzbase/protect.h"
 #include "qzbase/real.h"
+#include "qzbase/startup.h"
 #include "qzbase/string.h"
 #include "qzbase/unicode.h"

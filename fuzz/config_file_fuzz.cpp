@@ -1,0 +1,60 @@
+// Arbitrary bytes as an option file: whatever reads must write back and read again to the
+// same entries, values and comments.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "qzbase/config.h"
+#include "qzbase/lifecycle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Workspace {
+  Workspace()
+      : directory(fs::temp_directory_path() /
+                  ("config_file_fuzz_" + std::to_string(std::random_device{}()))) {
+    fs::create_directories(directory);
+    const char* error = nullptr;
+    if (qzbInitialize("/opt/qz/bin/config_file_fuzz", &error) != 0) std::abort();
+  }
+  ~Workspace() {
+    std::error_code ignored;
+    fs::remove_all(directory, ignored);
+  }
+  fs::path directory;
+};
+
+std::string entries(QzbConfigFile& file) {
+  std::string text;
+  QzbString key;
+  QzbString value;
+  for (bool more = file.getNextEntry(true, &key, &value); more;
+       more = file.getNextEntry(false, &key, &value)) {
+    text += std::string(key.asCstr()) + "\n" + value.asCstr() + "\n" +
+            file.getEntryComment(key).asCstr() + "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  static Workspace workspace;
+  const fs::path input = workspace.directory / "input.cfg";
+  const fs::path output = workspace.directory / "output.cfg";
+  std::ofstream(input, std::ios::binary | std::ios::trunc)
+      .write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+  QzbConfigFile file;
+  if (!file.read(QzbString(input.c_str(), false))) return 0;
+  if (!file.write(QzbString(output.c_str(), false))) std::abort();
+  QzbConfigFile again;
+  if (!again.read(QzbString(output.c_str(), false))) std::abort();
+  if (entries(file) != entries(again)) std::abort();
+  return 0;
+}
