@@ -1,6 +1,7 @@
 // Umbrella header: every public header of qzbase.
 #pragma once
 
+#include "qzbase/date.h"
 #include "qzbase/defs.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
