@@ -3,6 +3,7 @@
 
 #include "qzbase/date.h"
 #include "qzbase/defs.h"
+#include "qzbase/directory.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
 #include "qzbase/real.h"

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstring>
@@ -145,4 +146,18 @@ void np_dir_close(np_dir* d) {
   if (d == nullptr) return;
   if (d->stream != nullptr) np_os().closedir(d->stream);
   delete d;
+}
+
+int np_dir_localtime(std::int64_t seconds, int* year, int* month, int* day, int* hour, int* minute,
+                     int* second) {
+  const time_t value = static_cast<time_t>(seconds);
+  struct tm local {};
+  if (localtime_r(&value, &local) == nullptr) return -1;
+  *year = local.tm_year + 1900;
+  *month = local.tm_mon + 1;
+  *day = local.tm_mday;
+  *hour = local.tm_hour;
+  *minute = local.tm_min;
+  *second = local.tm_sec;
+  return 0;
 }

@@ -41,3 +41,8 @@ int np_dir_open(const char* directory, int selection, np_dir** handle);
 int np_dir_next_stat(np_dir* directory, char* path, int size, np_dir_entry* entry);
 // Closes the listing (a null handle is accepted).
 void np_dir_close(np_dir* directory);
+
+// A modification time as local calendar elements (year in full, month from 1); 0 on
+// success, -1 when the time cannot be converted.
+int np_dir_localtime(std::int64_t seconds, int* year, int* month, int* day, int* hour, int* minute,
+                     int* second);
