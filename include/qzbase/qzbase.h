@@ -2,11 +2,14 @@
 #pragma once
 
 #include "qzbase/config.h"
+#include "qzbase/date.h"
 #include "qzbase/defs.h"
+#include "qzbase/directory.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
 #include "qzbase/protect.h"
 #include "qzbase/real.h"
 #include "qzbase/startup.h"
 #include "qzbase/string.h"
+#include "qzbase/txtfile.h"
 #include "qzbase/unicode.h"
