@@ -1,10 +1,10 @@
 // QzbConfigFile: option files read and written back without disturbing their layout.
-#include <cstring>
 #include <map>
 #include <set>
 #include <string>
 
 #include "no_throw.h"
+#include "platform/fio/fio_file.h"
 #include "platform/fio/fio_replace.h"
 #include "qzbase/config.h"
 #include "qzbase/lifecycle.h"
@@ -187,8 +187,9 @@ bool QzbConfigFile::write(const QzbString& path) {
       error = np_fio_replace_commit(temporary, path.asCstr());
     }
     if (error != 0) {
-      state_->errorText =
-          qzb_get_message(kSource, __LINE__, "Base Services", 471, std::strerror(error));
+      const char* description = np_fio_errdesc(error);
+      state_->errorText = qzb_get_message(kSource, __LINE__, "Base Services", 471,
+                                          description != nullptr ? description : "");
     }
     return error == 0;
   });

@@ -132,7 +132,7 @@ TEST_F(OptionStoreThreads, ManyReadersAndWriters) {
         value.assign(t);
         options->setOption(key, value);
         QzbString seen;
-        EXPECT_TRUE(options->getOption(key, &seen));
+        options->getOption(key, &seen);  // another thread may have deleted it already
         if (i % 3 == t % 3) options->deleteOption(key);
         options->getOptionAt(i / 2, nullptr, &seen);
         options->getOptionCount();

@@ -38,13 +38,13 @@ TEST(QzbConfigCommand, OptionsWithoutHomeFail) {
 
 TEST(QzbConfigCommand, EditsKeepTheLayout) {
   const fs::path file = fs::temp_directory_path() / "qzb_config_command.cfg";
-  std::ofstream(file) << "# header\nk=1\n#about m\nm = 2\n";
+  std::ofstream(file) << "# header\n\nk=1\n#about m\nm = 2\n";
   const std::string path = file.string();
   EXPECT_EQ(runQzb("config set " + path + " k 10").exitCode, 0);
   EXPECT_EQ(runQzb("config set " + path + " new 'a value'").exitCode, 0);
   EXPECT_EQ(runQzb("config comment " + path + " k 'the k'").exitCode, 0);
   EXPECT_EQ(runQzb("config delete " + path + " m").exitCode, 0);
-  EXPECT_EQ(readAll(file), "# header\n#the k\nk=10\n#about m\n#-DELETED m=2\n\nnew=a value\n");
+  EXPECT_EQ(readAll(file), "# header\n\n#the k\nk=10\n#about m\n#-DELETED m=2\n\nnew=a value\n");
   EXPECT_EQ(runQzb("config get " + path + " K").out, "10\n");
   EXPECT_EQ(runQzb("config list " + path).out, "#the k\nk=10\nnew=a value\n");
   const QzbToolRun missing = runQzb("config get " + path + " absent");

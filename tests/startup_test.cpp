@@ -129,6 +129,7 @@ TEST_F(StartupTest, RegistrationsAndUserPath) {
   EXPECT_STREQ(key.asCstr(), "FilePrefix_0003");
   EXPECT_STREQ(value.asCstr(), "c");
 
+  qzbClearConfigOptions(S(".@=CommandArgs=@."));
   qzbStartupAddOption("X", "1", &status);
   qzbStartupAddOption("x", "2", &status);
   QzbConfigOptions* arguments = qzbGetConfigOptions(S(".@=CommandArgs=@."));

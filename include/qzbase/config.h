@@ -21,7 +21,8 @@ class QZB_EXPORT QzbConfigFile {
   bool read(const QzbString& path);
   // Replaces the file at `path` with the held lines and entries. The new content is written
   // to a temporary file beside it and renamed over it once complete, so a failed write
-  // leaves the old file exactly as it was.
+  // leaves the old file exactly as it was. The file keeps its mode; a new file is readable
+  // and writable by its owner only, since option files may hold passwords.
   bool write(const QzbString& path);
   void clear();
 

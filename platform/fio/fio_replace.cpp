@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "platform/fio/fio_file.h"
 #include "platform/os/os.h"
 
 namespace {
@@ -23,24 +24,6 @@ std::string directoryOf(const char* path) {
   return std::string(path, static_cast<std::size_t>(slash - path));
 }
 
-std::string randomSuffix() {
-  unsigned char bytes[8] = {};
-  std::size_t done = 0;
-  while (done < sizeof bytes) {
-    const ssize_t got = np_os_retry(
-        [&] { return np_os().getrandom(bytes + done, sizeof bytes - done, 0); });
-    if (got <= 0) break;
-    done += static_cast<std::size_t>(got);
-  }
-  static constexpr char kDigits[] = "0123456789abcdef";
-  std::string suffix;
-  for (unsigned char byte : bytes) {
-    suffix += kDigits[byte >> 4];
-    suffix += kDigits[byte & 15];
-  }
-  return suffix;
-}
-
 int syncPath(const char* path, int flags) {
   const Descriptor file{np_os_retry([&] { return np_os().open(path, flags | O_CLOEXEC, 0); })};
   if (file.fd < 0) return errno;
@@ -53,25 +36,20 @@ int np_fio_replace_begin(const char* target, std::string& temporary) {
   temporary.clear();
   if (target == nullptr || target[0] == '\0') return EINVAL;
   struct stat status {};
-  const bool exists = np_os().stat(target, &status) == 0;
-  if (exists && !S_ISREG(status.st_mode)) return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
-  const char* slash = std::strrchr(target, '/');
-  const std::string name = slash == nullptr ? target : slash + 1;
-  const std::string prefix = slash == nullptr ? "" : std::string(target, slash + 1 - target);
-  const mode_t mode = exists ? (status.st_mode & 0700) : 0666;
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    const std::string candidate = prefix + "." + name + "." + randomSuffix() + ".tmp";
-    const int fd = np_os_retry([&] {
-      return np_os().open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    });
-    if (fd >= 0) {
-      np_os().close(fd);
-      temporary = candidate;
-      return 0;
-    }
-    if (errno != EEXIST) return errno;
+  if (np_os().stat(target, &status) == 0 && !S_ISREG(status.st_mode)) {
+    return S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
   }
-  return EEXIST;
+  const char* slash = std::strrchr(target, '/');
+  const std::string directory = directoryOf(target);
+  const std::string prefix = std::string(".") + (slash == nullptr ? target : slash + 1) + ".";
+  std::string name(directory.size() + prefix.size() + 32, '\0');
+  np_fio_file* file = nullptr;
+  const int error = np_fio_tmpfile(directory.c_str(), prefix.c_str(), name.data(),
+                                   static_cast<int>(name.size()), &file);
+  if (error != 0) return error;
+  np_fio_close(file);
+  temporary = name.c_str();
+  return 0;
 }
 
 int np_fio_replace_commit(const std::string& temporary, const char* target) {

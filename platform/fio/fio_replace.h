@@ -5,13 +5,12 @@
 
 #include <string>
 
-// Creates an empty temporary file in the target's directory, with a name that cannot be
-// predicted, and returns its path in `temporary`. Its mode is that of an existing target
-// (group and others get no access until the commit), else the process's default for new
-// files. Returns 0 or an errno value.
+// Creates an empty temporary file in the target's directory (".NAME." and sixteen random hex
+// digits), readable and writable by its owner only, and returns its path in `temporary`.
+// Returns 0 or an errno value.
 int np_fio_replace_begin(const char* target, std::string& temporary);
-// Flushes the temporary file to disk, gives it the target's mode, renames it over the
-// target and flushes the directory. On failure the temporary file is removed and the target
+// Flushes the temporary file to disk, gives it the mode of an existing target (a new target
+// keeps the owner-only mode), renames it over the target and flushes the directory. On failure the temporary file is removed and the target
 // is untouched. Returns 0 or an errno value.
 int np_fio_replace_commit(const std::string& temporary, const char* target);
 // Removes the temporary file of a replacement that is given up.
