@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -21,10 +20,10 @@ namespace fs = std::filesystem;
 
 struct CaseInsensitiveLess {
   bool operator()(const std::string& a, const std::string& b) const {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
     return std::lexicographical_compare(
-        a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
-          return std::tolower(x) < std::tolower(y);
-        });
+        a.begin(), a.end(), b.begin(), b.end(),
+        [&](unsigned char x, unsigned char y) { return lower(x) < lower(y); });
   }
 };
 
@@ -86,13 +85,13 @@ void SetOption_map(benchmark::State& state) {
 }
 BENCHMARK(SetOption_map)->Name("config.setOption/std_map");
 
-// A 10 MiB option file of comments and entries, made once.
+// A 10 MiB option file of comments and entries with distinct keys, made once.
 const fs::path& bigOptionFile() {
   static const fs::path path = [] {
     const fs::path file = fs::temp_directory_path() / "qzb_bench_options.cfg";
     std::ofstream out(file);
     for (int i = 0; out.tellp() < 10 * 1024 * 1024; ++i) {
-      out << "# option number " << i << "\nBASE/KEY_" << i % 50000 << " = value " << i
+      out << "# option number " << i << "\nBASE/KEY_" << i << " = value " << i
           << " with some text\n";
     }
     return file;

@@ -30,16 +30,20 @@ struct Workspace {
   fs::path directory;
 };
 
-std::string entries(QzbConfigFile& file) {
-  std::string text;
+// Every entry of `file` is in `again` with the same value and comment (a key's letter case
+// may change: a later duplicate writes its own key text).
+bool sameEntries(QzbConfigFile& file, QzbConfigFile& again) {
+  if (file.getEntryCount() != again.getEntryCount()) return false;
   QzbString key;
   QzbString value;
   for (bool more = file.getNextEntry(true, &key, &value); more;
        more = file.getNextEntry(false, &key, &value)) {
-    text += std::string(key.asCstr()) + "\n" + value.asCstr() + "\n" +
-            file.getEntryComment(key).asCstr() + "\n";
+    if (again.getEntry(key).compare(value, true) != 0 ||
+        again.getEntryComment(key).compare(file.getEntryComment(key), true) != 0) {
+      return false;
+    }
   }
-  return text;
+  return true;
 }
 
 }  // namespace
@@ -55,6 +59,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!file.write(QzbString(output.c_str(), false))) std::abort();
   QzbConfigFile again;
   if (!again.read(QzbString(output.c_str(), false))) std::abort();
-  if (entries(file) != entries(again)) std::abort();
+  if (!sameEntries(file, again)) std::abort();
   return 0;
 }

@@ -72,6 +72,9 @@ TEST_F(ConfigFileTest, RoundTripsKeepTheLayout) {
       {"values keep = and #", "url = http://h/?a=b#f\n", "url=http://h/?a=b#f\n"},
       {"empty key", "=x\n", "=x\n"},
       {"no final line end", "a=1\r\nb=2", "a=1\nb=2\n"},
+      {"mark dropped", "\xEF\xBB\xBFk=v\n", "k=v\n"},
+      {"text starting with U+FEFF keeps it", "\xEF\xBB\xBF\xEF\xBB\xBFk=v\n",
+       "\xEF\xBB\xBF\xEF\xBB\xBFk=v\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(roundTrip(c.in), c.out) << c.name;
 }
