@@ -1,0 +1,39 @@
+// Test helper: runs the built qzb tool with a shell command line and gives back its exit
+// code, standard output and standard error.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+struct ToolResult {
+  int exitCode = -1;
+  std::string out;
+  std::string err;
+};
+
+// `prefix` goes before the tool's path (environment settings such as "LC_ALL=C").
+inline ToolResult runTool(const std::string& arguments, const std::string& prefix = "") {
+  // One error file per build tree, so that builds can run their tests at the same time.
+  const std::string errPath = ::testing::TempDir() + "qzb_tool_run." +
+                              std::to_string(std::hash<std::string>{}(QZB_QZB_TOOL)) + ".err";
+  const std::string command = prefix + " " + QZB_QZB_TOOL + " " + arguments + " 2>" + errPath;
+  ToolResult result;
+  FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) return result;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, output) != nullptr) result.out += buffer;
+  const int status = pclose(output);
+  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  std::ifstream err(errPath);
+  std::stringstream text;
+  text << err.rdbuf();
+  result.err = text.str();
+  std::remove(errPath.c_str());
+  return result;
+}
