@@ -3,7 +3,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdio>
 #include <fstream>
@@ -19,9 +18,11 @@ struct ToolResult {
 
 // `prefix` goes before the tool's path (environment settings such as "LC_ALL=C").
 inline ToolResult runTool(const std::string& arguments, const std::string& prefix = "") {
-  // One error file per build tree, so that builds can run their tests at the same time.
+  // One error file per build tree and test, so that tests can run at the same time.
+  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string errPath = ::testing::TempDir() + "qzb_tool_run." +
-                              std::to_string(std::hash<std::string>{}(QZB_QZB_TOOL)) + ".err";
+                              std::to_string(std::hash<std::string>{}(QZB_QZB_TOOL)) + "." +
+                              test->test_suite_name() + "." + test->name() + ".err";
   const std::string command = prefix + " " + QZB_QZB_TOOL + " " + arguments + " 2>" + errPath;
   ToolResult result;
   FILE* output = popen(command.c_str(), "r");
@@ -29,7 +30,7 @@ inline ToolResult runTool(const std::string& arguments, const std::string& prefi
   char buffer[512];
   while (std::fgets(buffer, sizeof buffer, output) != nullptr) result.out += buffer;
   const int status = pclose(output);
-  result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  result.exitCode = status == -1 ? -1 : (status >> 8) & 0xFF;
   std::ifstream err(errPath);
   std::stringstream text;
   text << err.rdbuf();
