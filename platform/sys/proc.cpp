@@ -44,7 +44,8 @@ std::vector<std::string> mergedEnvironment(char* const* additions) {
   for (char* const* addition = additions; *addition != nullptr; ++addition) {
     const std::string entry = *addition;
     const std::size_t equals = entry.find('=');
-    const std::string prefix = equals == std::string::npos ? entry + "=" : entry.substr(0, equals + 1);
+    const std::string prefix =
+        equals == std::string::npos ? entry + "=" : entry.substr(0, equals + 1);
     std::erase_if(entries, [&](const std::string& e) { return e.starts_with(prefix); });
     if (equals != std::string::npos) entries.push_back(entry);
   }
@@ -194,8 +195,8 @@ bool endedBy(np_proc* process, std::int64_t deadline) {
       continue;
     }
     siginfo_t info{};
-    const int result = np_os().waitid(P_PID, static_cast<id_t>(process->pid), &info,
-                                      WEXITED | WNOHANG | WNOWAIT);
+    const int result =
+        np_os().waitid(P_PID, static_cast<id_t>(process->pid), &info, WEXITED | WNOHANG | WNOWAIT);
     if (result == 0 && info.si_pid != 0) return true;
     if (result < 0 && errno != EINTR) return true;  // nothing to wait for: let waitpid say why
     if (left <= 0) return false;
@@ -207,8 +208,7 @@ bool endedBy(np_proc* process, std::int64_t deadline) {
 // Collects the ended program; 0 or an errno value.
 int reap(np_proc* process, bool aborted) {
   int status = 0;
-  const pid_t result =
-      np_os_retry([&] { return np_os().waitpid(process->pid, &status, 0); });
+  const pid_t result = np_os_retry([&] { return np_os().waitpid(process->pid, &status, 0); });
   if (result < 0) {
     const int error = errno;
     setError(process, "cannot get the status of process " + std::to_string(process->pid), error);
