@@ -2,6 +2,7 @@
 #pragma once
 
 #include "qzbase/defs.h"
+#include "qzbase/email.h"
 #include "qzbase/execute.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
