@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "library_fixture.h"
+#include "platform/os/os.h"
 #include "test_child.h"
 
 namespace {
@@ -61,6 +62,7 @@ class EmailTest : public LibraryTest {
     fs::create_directories(directory_);
   }
   void TearDown() override {
+    np_os_restore();
     fs::remove_all(directory_);
     LibraryTest::TearDown();
   }
@@ -247,6 +249,28 @@ TEST_F(EmailTest, MissingAttachmentFails) {
   mail.addAttachment(text((directory_ / "missing").string()));
   EXPECT_FALSE(mail.writeEmailTextFile());
   EXPECT_STREQ(mail.getErrorMessage().asCstr(), "File operation failed: No such file or directory");
+}
+
+TEST_F(EmailTest, FailedWriteOfATextPartIsNeverSent) {
+  const fs::path record = directory_ / "record";
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()),
+                              text(childCommand("record", shellQuoted(record.string())))));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  mail.addMessage(text("first"));
+  mail.addMessage(text("second"));
+  // The disk fills up while the first text part is written.
+  np_os().write = [](int fd, const void* data, size_t size) -> ssize_t {
+    if (size == 5 && std::string(static_cast<const char*>(data), 5) == "first") {
+      errno = ENOSPC;
+      return -1;
+    }
+    return np_os_system().write(fd, data, size);
+  };
+  EXPECT_FALSE(mail.sendMail());
+  EXPECT_STREQ(mail.getErrorMessage().asCstr(), "Failed to write the mail body.");
+  EXPECT_FALSE(fs::exists(record)) << "an incomplete mail was sent";
 }
 
 TEST_F(EmailTest, HeadersOnlyWithoutParts) {
