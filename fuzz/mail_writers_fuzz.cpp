@@ -65,23 +65,21 @@ QzbString owned(const std::string& text) {
   return s;
 }
 
-fs::path workDirectory() {
-  static const fs::path directory = [] {
-    const fs::path d = fs::temp_directory_path() /
-                       ("mail_writers_fuzz_" + fs::read_symlink("/proc/self").string());
-    fs::create_directories(d);
-    return d;
-  }();
-  return directory;
-}
-
-// Takes the work directory away when the run ends.
-struct RemoveWorkDirectory {
-  ~RemoveWorkDirectory() {
-    std::error_code ignored;
-    fs::remove_all(workDirectory(), ignored);
+// A directory of this run's own, taken away when the run ends.
+struct WorkDirectory {
+  WorkDirectory()
+      : path(fs::temp_directory_path() /
+             ("mail_writers_fuzz_" + fs::read_symlink("/proc/self").string())) {
+    fs::create_directories(path);
   }
-} removeWorkDirectory;
+  ~WorkDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+const WorkDirectory work;
 
 }  // namespace
 
@@ -112,12 +110,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (name.empty() || name == "." || name == ".." || name.size() > 200) name = "attachment";
   const std::string& content = parts[5];
 
-  const fs::path attachment = workDirectory() / name;
+  const fs::path attachment = work.path / name;
   std::ofstream(attachment, std::ios::binary) << content;
   std::string file;
   {
     Mail mail;
-    check(mail.initialize(owned(workDirectory().string()), owned("true")));
+    check(mail.initialize(owned(work.path.string()), owned("true")));
     mail.setTo(owned(to));
     if (!from.empty()) mail.setFrom(owned(from));
     mail.setSubject(owned(subject));
