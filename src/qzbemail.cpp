@@ -141,6 +141,7 @@ class ProcessHandle {
 
 struct QzbEmail::State {
   bool deleteFiles = true;
+  bool keepMailFile = false;
   QzbString errorMessage;
   QzbString commandTemplate;
   QzbString to;
@@ -190,7 +191,7 @@ QzbEmail::~QzbEmail() {
   if (state_ == nullptr) return;
   state_->closeFiles();
   if (state_->deleteFiles) {
-    if (state_->mailPath[0] != '\0') np_fio_unlink(state_->mailPath);
+    if (state_->mailPath[0] != '\0' && !state_->keepMailFile) np_fio_unlink(state_->mailPath);
     if (state_->outputPath[0] != '\0') np_fio_unlink(state_->outputPath);
   }
   delete state_;
@@ -230,6 +231,10 @@ void QzbEmail::clearMessages() {
 
 void QzbEmail::clearAttachments() {
   if (state_ != nullptr) state_->attachments.clear();
+}
+
+void QzbEmail::keepEmailFile() {
+  if (state_ != nullptr) state_->keepMailFile = true;
 }
 
 QzbString QzbEmail::getEmailFile() {

@@ -40,6 +40,8 @@ class QZB_EXPORT QzbEmail {
   // an error report. A message is written once: a second sendMail needs a new initialize.
   bool sendMail();
 
+  // The message file outlives the object (the output file is still removed).
+  void keepEmailFile();
   QzbString getEmailFile();
   QzbString getErrorMessage();
   // The exit code of the mail command (reported, never judged); 0 after initialize.
