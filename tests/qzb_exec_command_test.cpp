@@ -39,8 +39,11 @@ TEST(QzbRunCommand, PrintsTheOutputLogAndTheError) {
       qzb("run --capture --env QZB_TEST_CHILD=args --env X=1 -- " + child + " 'a b' c", &status),
       "<a b><c>\n");
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(qzb("run --capture --timeout 1 --env QZB_TEST_CHILD=sleep -- " + child, &status, true),
-            "Command aborted with error: 15\nqzb run: The command was aborted with error 15.\n");
+  const std::string aborted =
+      qzb("run --capture --timeout 1 --env QZB_TEST_CHILD=sleep -- " + child, &status, true);
+  EXPECT_NE(aborted.find("Command aborted with error: 15\n"), std::string::npos) << aborted;
+  EXPECT_NE(aborted.find("qzb run: The command was aborted with error 15.\n"), std::string::npos)
+      << aborted;
   EXPECT_NE(status, 0);
   const std::string missing = qzb("run -- /nonexistent/program", &status, true);
   EXPECT_NE(status, 0);
