@@ -23,8 +23,9 @@ enum : int {
 enum : int {
   // The program ended by itself; the exit code is its exit status (0 to 255).
   NP_PROC_EXITED = 2,
-  // The program was aborted: it was ended by a signal, either its own fault or the end of
-  // the time limit. The exit code is the number of the signal that ended it.
+  // The program was aborted: ended by a signal (its own fault, or the end of the time
+  // limit). The exit code is the number of the signal that ended it, or its exit status
+  // when it ended by itself on the SIGTERM of the time limit.
   NP_PROC_ABORTED = 3,
 };
 
