@@ -55,9 +55,11 @@ struct np_os_calls {
   char** (*environment)();
   // Processes.
   int (*posix_spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
-                     const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
+                     const posix_spawnattr_t* attributes, char* const argv[],
+                     char* const envp[]);
   int (*posix_spawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
-                      const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
+                      const posix_spawnattr_t* attributes, char* const argv[],
+                      char* const envp[]);
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
   pid_t (*getpid)();
