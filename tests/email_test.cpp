@@ -55,9 +55,8 @@ class EmailTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    directory_ = fs::temp_directory_path() /
-                 ("qzb_email_" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    directory_ = scratchPath(std::string("qzb_email_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }

@@ -115,7 +115,7 @@ TEST_F(ExecuteTest, DirectArgumentsArePassedUnquoted) {
 
 TEST_F(ExecuteTest, ShellCommandLineQuotesWordsWithSpaces) {
   // A command path with a space, through a link to the test binary.
-  const fs::path directory = fs::temp_directory_path() / "qzb exec test";
+  const fs::path directory = scratchPath("qzb exec test");
   fs::remove_all(directory);
   fs::create_directories(directory);
   const fs::path child = directory / "child program";
@@ -171,9 +171,7 @@ bool processGone(const std::string& pid) {
 }
 
 TEST_F(ExecuteTest, TimeLimitEndsTheChildAndItsGrandchild) {
-  const fs::path pidFile =
-      fs::temp_directory_path() /
-      ("qzb_exec_pid_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+  const fs::path pidFile = scratchPath("qzb_exec_pid");
   fs::remove(pidFile);
   QzbExecute run;
   prepare(run, "tree");
@@ -224,7 +222,7 @@ TEST_F(ExecuteTest, CopiesAreIndependent) {
 }
 
 TEST_F(ExecuteTest, CaptureFileIsRemoved) {
-  const fs::path directory = fs::temp_directory_path() / "qzb_exec_tmpdir";
+  const fs::path directory = scratchPath("qzb_exec_tmpdir");
   fs::remove_all(directory);
   fs::create_directories(directory);
   np_env_set("TMPDIR", directory.c_str());
@@ -237,7 +235,7 @@ TEST_F(ExecuteTest, CaptureFileIsRemoved) {
 }
 
 TEST(ProcessServices, DestroyWithoutWaitEndsTheProgram) {
-  const fs::path pidFile = fs::temp_directory_path() / "qzb_proc_destroy_pid";
+  const fs::path pidFile = scratchPath("qzb_proc_destroy_pid");
   fs::remove(pidFile);
   const std::string child = testChildPath();
   const std::string pidEntry = "QZB_TEST_PID_FILE=" + pidFile.string();

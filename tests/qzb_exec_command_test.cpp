@@ -51,7 +51,7 @@ TEST(QzbRunCommand, PrintsTheOutputLogAndTheError) {
 }
 
 TEST(QzbMailCommand, KeepsAndPrintsTheMessageFile) {
-  const fs::path directory = fs::temp_directory_path() / "qzb_mail_command_test";
+  const fs::path directory = scratchPath("qzb_mail_command_test");
   fs::remove_all(directory);
   fs::create_directories(directory);
   const fs::path record = directory / "record";
