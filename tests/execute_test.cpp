@@ -177,7 +177,7 @@ TEST_F(ExecuteTest, TimeLimitEndsTheChildAndItsGrandchild) {
   prepare(run, "tree");
   run.addEnvironment(text("QZB_TEST_PID_FILE=" + pidFile.string()));
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_FALSE(run.run(false, true, 1));
+  EXPECT_FALSE(run.run(false, true, 2));  // time for the grandchild to start
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
   EXPECT_EQ(log(run), "Command aborted with error: 15");
   EXPECT_EQ(error(run), "The command was aborted with error 15.");
