@@ -282,6 +282,22 @@ TEST_F(EmailTest, HeadersOnlyWithoutParts) {
   EXPECT_EQ(compose(mail), (std::vector<std::string>{"To: a@example.com", "Subject: s"}));
 }
 
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(EmailTest, AnotherInitializeClosesTheEarlierFiles) {
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  const std::string first = mail.getEmailFile().asCstr();
+  const std::size_t open = openDescriptors();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  EXPECT_EQ(openDescriptors(), open);
+  EXPECT_TRUE(fs::exists(first)) << "the earlier files stay where they are";
+}
+
 // The Debian interpreter first: its packages (aiosmtpd) are installed for it.
 std::string pythonWith(const std::string& module) {
   for (const char* python : {"/usr/bin/python3", "python3"}) {
