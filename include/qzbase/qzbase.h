@@ -5,6 +5,8 @@
 #include "qzbase/date.h"
 #include "qzbase/defs.h"
 #include "qzbase/directory.h"
+#include "qzbase/email.h"
+#include "qzbase/execute.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
 #include "qzbase/protect.h"

@@ -6,7 +6,7 @@
 
 #include "platform/chr/encoding.h"
 #include "platform/chr/uchar.h"
-#include "platform/os/os.h"
+#include "platform/sys/sysservices.h"
 
 namespace {
 
@@ -45,17 +45,17 @@ void np_lcinfo_charset(char* buffer, int size) {
 std::vector<std::string> np_env_entries_utf8() {
   std::vector<std::string> entries;
   int encoding = 0;  // found on the first entry that needs it
-  for (char** entry = np_os().environment(); entry != nullptr && *entry != nullptr; ++entry) {
-    if (isValidUtf8(*entry)) {
-      entries.emplace_back(*entry);
+  for (std::string& entry : np_env_entries()) {
+    if (isValidUtf8(entry.c_str())) {
+      entries.push_back(std::move(entry));
       continue;
     }
     if (encoding == 0) encoding = sourceEncoding();
-    std::string converted(std::strlen(*entry) * 4 + 4, '\0');
-    int length = np_uchar_encode(encoding, *entry, converted.data(),
+    std::string converted(entry.size() * 4 + 4, '\0');
+    int length = np_uchar_encode(encoding, entry.c_str(), converted.data(),
                                  static_cast<int>(converted.size()));
     if (length < 0) {
-      length = np_uchar_encode(NP_ENC_LATIN1, *entry, converted.data(),
+      length = np_uchar_encode(NP_ENC_LATIN1, entry.c_str(), converted.data(),
                                static_cast<int>(converted.size()));
     }
     if (length < 0) continue;
