@@ -7,4 +7,6 @@
 #include "qzbase/mempool.h"
 #include "qzbase/real.h"
 #include "qzbase/string.h"
+#include "qzbase/type_detection.h"
 #include "qzbase/unicode.h"
+#include "qzbase/variant.h"
