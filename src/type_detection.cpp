@@ -8,6 +8,8 @@
 namespace {
 
 bool isBooleanWord(const QzbString& text) {
+  // Case folding never makes a text shorter in characters, so longer texts need no look.
+  if (text.length() > 5) return false;
   static const char* const words[] = {"yes", "no", "true", "false", "y", "n"};
   for (const char* word : words)
     if (text.compare(word, false) == 0) return true;
