@@ -111,18 +111,17 @@ QzbString QzbDate::asString(bool iso) const {
     return QzbString();
   }
   char text[kBufferSize];
-  if (iso) {
-    isoText(text, year, month, day, hour, minute, second);
-    return QzbString(text, false);
-  }
-  if (year < 1900) {
+  if (!iso && year < 1900) {
     QzbString hard = asStringHard(year, month, day, hour, minute, second);
     if (hard.length() != 0) return hard;
-    qzs_date_wcsftime(text, kBufferSize, "%Y-%m-%d %H:%M:%S", year, month, day, hour, minute,
-                      second);
-    return QzbString(text, false);
+    // A locale without a known pattern falls back to the ISO-like form.
+    iso = true;
   }
-  qzs_date_wcsftime(text, kBufferSize, "%x %X", year, month, day, hour, minute, second);
+  if (iso) {
+    isoText(text, year, month, day, hour, minute, second);
+  } else {
+    qzs_date_wcsftime(text, kBufferSize, "%x %X", year, month, day, hour, minute, second);
+  }
   return QzbString(text, false);
 }
 

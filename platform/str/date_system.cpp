@@ -14,8 +14,8 @@ namespace {
 
 constexpr std::int64_t kMillisPerDay = 86400000;
 
-// The serial number of the clock's instant moved by `offsetSeconds`; the milliseconds are
-// those already begun.
+// The serial number of the clock's instant, in UTC or moved into the local time zone; the
+// milliseconds are those already begun.
 double serialOfClock(bool local) {
   struct timespec now {};
   if (np_os().clock_gettime(CLOCK_REALTIME, &now) != 0) return 0.0;
@@ -23,6 +23,7 @@ double serialOfClock(bool local) {
   if (local) {
     struct tm parts {};
     const time_t clock = now.tv_sec;
+    tzset();  // localtime_r alone need not notice a changed TZ
     if (localtime_r(&clock, &parts) == nullptr) return 0.0;
     seconds += parts.tm_gmtoff;
   }
