@@ -33,7 +33,7 @@ TEST(TypeDetection, KindsOfTexts) {
       {"1e5e5", determinedText},
       {"1,000", determinedText},
       {"$5", determinedText},
-      {"1.2.3", determinedText},
+      {"1.2.3.4", determinedText},
       {"-", determinedText},
       {"- 5", determinedInteger},
       {"1 e5", determinedText},  // the exponent must follow a digit
@@ -58,6 +58,10 @@ TEST(TypeDetection, KindsOfTexts) {
       {"19:05:06", determinedDate},
       {"00:10:20", determinedText},
       {"10:00:20", determinedText},
+      {"7:05:06 PM", determinedDate},
+      {"1.2.3", determinedDate},  // read as month.day.year
+      {"12/30/1899 00:10:20", determinedDate},
+      {"1899-12-30", determinedDate},
       {"2009-02-30", determinedText},
   };
   for (const Case& c : cases)
