@@ -72,6 +72,15 @@ class QZB_EXPORT QzbDate {
 
 QZB_EXPORT bool operator<(const QzbDate& a, const QzbDate& b);
 
+// The date order of the process's current locale (qzbDateOrderMDY for the C locale), the
+// order in which assign(const char*) reads numeric dates.
+QZB_EXPORT int qzbDateLocaleOrder();
+
+// Why a text does not read as a date in the given order: null when it does, otherwise a
+// short English phrase ("no such date or time", "not a date or time form", "empty text",
+// "unknown date order"), for messages.
+QZB_EXPORT const char* qzbDateTextProblem(const char* text, int dateOrder);
+
 // Orders dates in sorted containers as operator< does.
 struct QZB_EXPORT QzbDateLess {
   bool operator()(const QzbDate& a, const QzbDate& b) const;

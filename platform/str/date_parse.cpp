@@ -42,6 +42,7 @@ bool sameWord(const char* word, int length, const char* name) {
 }
 
 Word classify(const char* word, int length) {
+  if (length == 0 || length > 9) return {};  // "september" and "wednesday" are the longest
   static constexpr const char* kMonths[12] = {"january",   "february", "march",    "april",
                                               "may",       "june",     "july",     "august",
                                               "september", "october",  "november", "december"};
@@ -300,9 +301,9 @@ class Reader {
     if (*p_ != '.' && *p_ != ',') return true;
     if (!isDigit(p_[1])) return false;
     ++p_;
-    for (; isDigit(*p_); ++p_) {
-      if (*p_ != '0') *zero = false;
-    }
+    while (*p_ == '0') ++p_;
+    if (isDigit(*p_)) *zero = false;
+    while (isDigit(*p_)) ++p_;
     return true;
   }
 
