@@ -5,6 +5,7 @@
 #include "qzbase/defs.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
+#include "qzbase/protect.h"
 #include "qzbase/real.h"
 #include "qzbase/string.h"
 #include "qzbase/type_detection.h"
