@@ -58,6 +58,15 @@ TEST_F(QzbDetectCommand, DelimitersAndStandardInput) {
             "a\\tb\ttext\t1 of 1\n"
             "c\tinteger\t1 of 1\n");
   EXPECT_EQ(r.exitCode, 0) << r.err;
+  // A byte-order mark is no part of the first name or value.
+  EXPECT_EQ(detect("--header " + write("mark.csv", "\xEF\xBB\xBFid\n1\n")).out,
+            "id\tinteger\t1 of 1\n");
+  EXPECT_EQ(detect(write("mark.csv",
+                         "\xEF\xBB\xBF"
+                         "1\n"))
+                .out,
+            "1\tinteger\t1 of 1\n");
+  EXPECT_EQ(detect(write("part.csv", "\xEF\xBB")).out, "1\ttext\t1 of 1\n");
   // A header name with a line break stays on its line.
   const std::string names = write("names.csv", "\"two\nlines\",\"tab\there\"\n1,2\n");
   EXPECT_EQ(detect("--header " + names).out,
