@@ -14,4 +14,6 @@
 #include "qzbase/startup.h"
 #include "qzbase/string.h"
 #include "qzbase/txtfile.h"
+#include "qzbase/type_detection.h"
 #include "qzbase/unicode.h"
+#include "qzbase/variant.h"
