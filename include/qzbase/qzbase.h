@@ -6,4 +6,5 @@
 #include "qzbase/mempool.h"
 #include "qzbase/real.h"
 #include "qzbase/string.h"
+#include "qzbase/template.h"
 #include "qzbase/unicode.h"
