@@ -4,6 +4,7 @@
 #include "qzbase/defs.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/mempool.h"
+#include "qzbase/profiler.h"
 #include "qzbase/real.h"
 #include "qzbase/string.h"
 #include "qzbase/template.h"
