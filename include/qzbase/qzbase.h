@@ -6,6 +6,7 @@
 #include "qzbase/mempool.h"
 #include "qzbase/profiler.h"
 #include "qzbase/real.h"
+#include "qzbase/singleton.h"
 #include "qzbase/string.h"
 #include "qzbase/template.h"
 #include "qzbase/unicode.h"
