@@ -15,6 +15,7 @@
 #include "qzbase/singleton.h"
 #include "qzbase/startup.h"
 #include "qzbase/string.h"
+#include "qzbase/subject.h"
 #include "qzbase/template.h"
 #include "qzbase/txtfile.h"
 #include "qzbase/type_detection.h"

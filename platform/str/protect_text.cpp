@@ -55,7 +55,7 @@ int qzs_xc_protect_text(const char* plain, std::size_t length, std::string& text
 }
 
 int qzs_xc_unprotect_text(const char* text, std::size_t length, np_secret& plain) {
-  plain.clear();
+  np_secret_wipe(plain);
   Run run;
   if (run.status() != 0) return run.status();
   // Blocks are read in place; the last one may be shorter or empty, so the text must be
@@ -63,15 +63,15 @@ int qzs_xc_unprotect_text(const char* text, std::size_t length, np_secret& plain
   std::string terminated(text != nullptr ? text : "", text != nullptr ? length : 0);
   char output[kQzsXcBufferSize];
   for (std::size_t k = 0; k <= length / kQzsXcBlockCharacters; ++k) {
-    const int got = qzs_xc_read(run.state(), terminated.c_str() + k * kQzsXcBlockCharacters,
-                                output);
+    const int got =
+        qzs_xc_read(run.state(), terminated.c_str() + k * kQzsXcBlockCharacters, output);
     if (got < 0) break;
     plain.insert(plain.end(), output, output + got);
   }
   np_wipe(output, sizeof output);
   // A text whose final block is missing decrypted only in part.
   if (!qzs_xc_complete(run.state())) {
-    plain.clear();
+    np_secret_wipe(plain);
     return EBADMSG;
   }
   return 0;

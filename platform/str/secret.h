@@ -29,3 +29,8 @@ struct np_wiping_allocator {
 // Secret bytes (a password, a decrypted text). A vector rather than a string, so that no
 // byte ever sits in a short-string buffer that is not wiped.
 using np_secret = std::vector<char, np_wiping_allocator<char>>;
+// Wipes the bytes held and empties the buffer (clear() alone would leave them in place).
+inline void np_secret_wipe(np_secret& secret) {
+  np_wipe(secret.data(), secret.size());
+  secret.clear();
+}

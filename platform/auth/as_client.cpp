@@ -1,0 +1,270 @@
+#include "platform/auth/as_client.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/auth/as_location.h"
+#include "platform/auth/as_password.h"
+#include "platform/auth/as_store.h"
+#include "platform/log/qzlog.h"
+#include "platform/str/protect_text.h"
+#include "platform/str/secret.h"
+#include "platform/str/sodium_ready.h"
+
+struct ASSubject {
+  std::string name;
+  std::string domain;
+  std::string resolved;
+  std::string errorMessage;
+  std::string storePath;
+  std::vector<np_as_credential> credentials;
+  double authTime = 0;
+  bool connected = false;
+};
+
+struct ASPrincipals {
+  std::string owner;
+  std::vector<np_as_credential> credentials;
+  std::string errorMessage;
+  std::string user;
+  np_secret password;  // terminated while it holds a password
+};
+
+namespace {
+
+std::string text(const char* bytes, int length) {
+  if (bytes == nullptr || length <= 0) return "";
+  return std::string(bytes, static_cast<std::size_t>(length));
+}
+
+void takeUser(ASSubject& subject, const np_as_store& store, const np_as_user& user) {
+  subject.domain = user.domain;
+  subject.resolved = user.resolved;
+  subject.credentials.clear();
+  for (const np_as_credential& credential : store.credentials) {
+    if (credential.user == user.name) subject.credentials.push_back(credential);
+  }
+}
+
+// Replaces a hash made at another cost than the current one. The login has succeeded
+// either way: a store that cannot be written keeps the old hash, and the next login tries
+// again.
+void rehash(const std::string& path, np_as_store& store, np_as_user& user, const char* password,
+            std::size_t length) {
+  std::string hash;
+  std::string problem;
+  if (!np_as_hash_password(password, length, hash)) return;
+  user.hash = hash;
+  if (!np_as_store_save(path, store, problem)) {
+    qzlogWrite(qzlogGetLogger("QZ.Base"), 4, __FILE__, __LINE__,
+               "The password hash of user '%s' was not renewed: %s", user.name.c_str(),
+               problem.c_str());
+  }
+}
+
+int authenticate(ASSubject& subject, const char* location, int locationLength, const char* password,
+                 std::size_t passwordLength, double now) {
+  if (!np_sodium_ready()) {
+    subject.errorMessage = "The cryptographic library could not be started.";
+    return AS_ERROR_RESOURCES;
+  }
+  std::string problem;
+  if (!np_as_location_parse(location, locationLength < 0 ? 0 : locationLength, subject.storePath,
+                            problem)) {
+    subject.errorMessage = problem;
+    return AS_ERROR_LOCATION;
+  }
+  np_as_store store;
+  if (np_as_store_load(subject.storePath, store, problem) != np_as_store_status::ok) {
+    subject.errorMessage = problem;
+    return AS_ERROR_STORE;
+  }
+  np_as_user* user = store.findUser(subject.name);
+  if (user == nullptr) {
+    np_as_spend_verification(password, passwordLength);
+    subject.errorMessage = "There is no user '" + subject.name + "' in the credential store '" +
+                           subject.storePath + "'.";
+    return AS_ERROR_UNKNOWN_USER;
+  }
+  if (!np_as_verify_password(user->hash, password, passwordLength)) {
+    subject.errorMessage = "The password of user '" + subject.name + "' is not correct.";
+    return AS_ERROR_PASSWORD;
+  }
+  if (np_as_hash_needs_rehash(user->hash)) {
+    rehash(subject.storePath, store, *user, password, passwordLength);
+  }
+  takeUser(subject, store, *user);
+  subject.authTime = now;
+  subject.connected = true;
+  return 0;
+}
+
+}  // namespace
+
+int asAuthenticate(const char* location, int locationLength, const char* user, int userLength,
+                   const char* password, int passwordLength, double now, ASSubject** subject) {
+  if (subject == nullptr) return AS_ERROR_ARGUMENT;
+  *subject = nullptr;
+  ASSubject* made = new (std::nothrow) ASSubject;
+  if (made == nullptr) return AS_ERROR_RESOURCES;
+  try {
+    made->name = text(user, userLength);
+    const int result =
+        authenticate(*made, location, locationLength, password != nullptr ? password : "",
+                     passwordLength > 0 ? static_cast<std::size_t>(passwordLength) : 0, now);
+    *subject = made;
+    return result;
+  } catch (const std::bad_alloc&) {
+    delete made;
+    return AS_ERROR_RESOURCES;
+  }
+}
+
+int asDecodePW(const char* encoded, char* buffer, int capacity) {
+  if (buffer != nullptr && capacity >= 0) buffer[0] = '\0';
+  if (encoded == nullptr || buffer == nullptr || capacity < 0) return AS_ERROR_ARGUMENT;
+  try {
+    np_secret plain;
+    const int status = qzs_xc_unprotect_text(encoded, std::strlen(encoded), plain);
+    if (status == EBADMSG) return AS_ERROR_NOT_PROTECTED;
+    if (status != 0) return AS_ERROR_KEY;
+    if (plain.size() > static_cast<std::size_t>(capacity)) return AS_ERROR_SPACE;
+    std::memcpy(buffer, plain.data(), plain.size());
+    buffer[plain.size()] = '\0';
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return AS_ERROR_RESOURCES;
+  }
+}
+
+const char* asSubjectGetName(ASSubject* subject) {
+  return subject->name.c_str();
+}
+
+const char* asSubjectGetAuthDomain(ASSubject* subject) {
+  return subject->domain.c_str();
+}
+
+const char* asSubjectGetResolved(ASSubject* subject) {
+  return subject->resolved.c_str();
+}
+
+const char* asSubjectGetErrorMessage(ASSubject* subject) {
+  return subject->errorMessage.c_str();
+}
+
+double asSubjectGetAuthTime(ASSubject* subject) {
+  return subject->authTime;
+}
+
+int asSubjectConnected(ASSubject* subject) {
+  return subject->connected ? 1 : 0;
+}
+
+int asSubjectRefresh(ASSubject* subject, double now) {
+  if (subject == nullptr) return AS_ERROR_ARGUMENT;
+  try {
+    if (subject->domain.empty()) {
+      subject->errorMessage = "The subject of user '" + subject->name + "' is not authenticated.";
+      return AS_ERROR_NOT_AUTHENTICATED;
+    }
+    np_as_store store;
+    std::string problem;
+    int result = 0;
+    const np_as_user* user = nullptr;
+    if (np_as_store_load(subject->storePath, store, problem) != np_as_store_status::ok) {
+      result = AS_ERROR_STORE;
+    } else if ((user = store.findUser(subject->name)) == nullptr) {
+      problem = "The user '" + subject->name + "' is no longer in the credential store '" +
+                subject->storePath + "'.";
+      result = AS_ERROR_UNKNOWN_USER;
+    }
+    if (result != 0) {
+      subject->errorMessage = problem;
+      subject->connected = false;
+      return result;
+    }
+    takeUser(*subject, store, *user);
+    subject->authTime = now;
+    subject->connected = true;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    return AS_ERROR_RESOURCES;
+  }
+}
+
+void asSubjectDestroy(ASSubject* subject) {
+  delete subject;
+}
+
+int asSubjectPrincipals(ASSubject* subject, ASPrincipals** principals) {
+  if (principals == nullptr) return AS_ERROR_ARGUMENT;
+  *principals = nullptr;
+  if (subject == nullptr) return AS_ERROR_ARGUMENT;
+  ASPrincipals* made = new (std::nothrow) ASPrincipals;
+  if (made == nullptr) return AS_ERROR_RESOURCES;
+  try {
+    made->owner = subject->name;
+    if (subject->domain.empty()) {
+      made->errorMessage = "The subject of user '" + subject->name + "' is not authenticated.";
+      *principals = made;
+      return AS_ERROR_NOT_AUTHENTICATED;
+    }
+    made->credentials = subject->credentials;
+    *principals = made;
+    return 0;
+  } catch (const std::bad_alloc&) {
+    delete made;
+    return AS_ERROR_RESOURCES;
+  }
+}
+
+int asPrincipalsGetByDomain(ASPrincipals* principals, const char* domain, const char** user,
+                            const char** password) {
+  if (principals == nullptr || domain == nullptr || user == nullptr || password == nullptr) {
+    return AS_ERROR_ARGUMENT;
+  }
+  *user = nullptr;
+  *password = nullptr;
+  np_secret_wipe(principals->password);
+  try {
+    const np_as_credential* found = nullptr;
+    for (const np_as_credential& credential : principals->credentials) {
+      if (credential.domain == domain) found = &credential;
+    }
+    if (found == nullptr) {
+      principals->errorMessage = "User '" + principals->owner +
+                                 "' has no stored credentials for the domain '" + domain + "'.";
+      return AS_ERROR_NO_DOMAIN;
+    }
+    const std::string& protectedText = found->protectedPassword;
+    const int status =
+        qzs_xc_unprotect_text(protectedText.data(), protectedText.size(), principals->password);
+    if (status != 0) {
+      principals->errorMessage =
+          "The stored password of user '" + principals->owner + "' for the domain '" + domain +
+          "' cannot be decrypted: " +
+          (status == EBADMSG ? std::string("it is not a protected text of this key.")
+                             : qzs_xc_key_problem(status));
+      return status == EBADMSG ? AS_ERROR_NOT_PROTECTED : AS_ERROR_KEY;
+    }
+    principals->password.push_back('\0');
+    principals->user = found->domainUser;
+    *user = principals->user.c_str();
+    *password = principals->password.data();
+    return 0;
+  } catch (const std::bad_alloc&) {
+    np_secret_wipe(principals->password);
+    return AS_ERROR_RESOURCES;
+  }
+}
+
+const char* asPrincipalsGetErrorMessage(ASPrincipals* principals) {
+  return principals->errorMessage.c_str();
+}
+
+void asPrincipalsDestroy(ASPrincipals* principals) {
+  delete principals;
+}
