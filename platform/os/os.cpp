@@ -13,11 +13,21 @@
 namespace {
 
 // open is variadic; the table holds a fixed signature.
-int systemOpen(const char* path, int flags, mode_t mode) { return ::open(path, flags, mode); }
-int systemStat(const char* path, struct stat* status) { return ::stat(path, status); }
-int systemLstat(const char* path, struct stat* status) { return ::lstat(path, status); }
-int systemFstat(int fd, struct stat* status) { return ::fstat(fd, status); }
-char** systemEnvironment() { return environ; }
+int systemOpen(const char* path, int flags, mode_t mode) {
+  return ::open(path, flags, mode);
+}
+int systemStat(const char* path, struct stat* status) {
+  return ::stat(path, status);
+}
+int systemLstat(const char* path, struct stat* status) {
+  return ::lstat(path, status);
+}
+int systemFstat(int fd, struct stat* status) {
+  return ::fstat(fd, status);
+}
+char** systemEnvironment() {
+  return environ;
+}
 
 const np_os_calls kSystemCalls = {
     .open = systemOpen,
@@ -38,6 +48,8 @@ const np_os_calls kSystemCalls = {
     .readlink = ::readlink,
     .getcwd = ::getcwd,
     .isatty = ::isatty,
+    .tcgetattr = ::tcgetattr,
+    .tcsetattr = ::tcsetattr,
     .mkdir = ::mkdir,
     .rmdir = ::rmdir,
     .opendir = ::opendir,
@@ -69,8 +81,14 @@ np_os_calls currentCalls = kSystemCalls;
 
 }  // namespace
 
-np_os_calls& np_os() { return currentCalls; }
+np_os_calls& np_os() {
+  return currentCalls;
+}
 
-const np_os_calls& np_os_system() { return kSystemCalls; }
+const np_os_calls& np_os_system() {
+  return kSystemCalls;
+}
 
-void np_os_restore() { currentCalls = kSystemCalls; }
+void np_os_restore() {
+  currentCalls = kSystemCalls;
+}

@@ -15,6 +15,7 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -41,6 +42,9 @@ struct np_os_calls {
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   char* (*getcwd)(char* buffer, size_t size);
   int (*isatty)(int fd);
+  // Terminal modes (to read a password without echo).
+  int (*tcgetattr)(int fd, struct termios* modes);
+  int (*tcsetattr)(int fd, int when, const struct termios* modes);
   // Directories.
   int (*mkdir)(const char* path, mode_t mode);
   int (*rmdir)(const char* path);
@@ -57,11 +61,9 @@ struct np_os_calls {
   char** (*environment)();
   // Processes.
   int (*posix_spawn)(pid_t* pid, const char* path, const posix_spawn_file_actions_t* actions,
-                     const posix_spawnattr_t* attributes, char* const argv[],
-                     char* const envp[]);
+                     const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
   int (*posix_spawnp)(pid_t* pid, const char* file, const posix_spawn_file_actions_t* actions,
-                      const posix_spawnattr_t* attributes, char* const argv[],
-                      char* const envp[]);
+                      const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
   pid_t (*getpid)();
