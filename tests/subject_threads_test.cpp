@@ -86,22 +86,36 @@ TEST_F(SubjectThreads, OfTwoConcurrentInstallsOneWins) {
 }
 
 TEST_F(SubjectThreads, LookUpsOfAnAbsentSubjectNeverBlockAnInstall) {
+  // Each round another thread looks the subject up without pause while one is installed;
+  // before the subject is destroyed it pauses, so that it holds no reference that would keep
+  // the old subject alive into the next round.
+  // Even phases look up, odd ones pause; the thread acknowledges the pause it has reached.
+  std::atomic<int> phase{0}, pausedAt{-1};
   std::atomic<bool> done{false};
   std::atomic<int> refused{0};
   std::thread lookUps([&] {
     while (!done) {
-      if (qzbSubjectAccess() != nullptr) qzbSubjectRelease();
+      const int now = phase;
+      if (now % 2 == 1) {
+        pausedAt = now;
+        std::this_thread::yield();
+      } else if (qzbSubjectAccess() != nullptr) {
+        qzbSubjectRelease();
+      }
     }
   });
   for (int round = 0; round < 300; ++round) {
     ASSubject* subject = madeSubject("alice", "right");
     QzbString error;
-    if (qzbSubjectSet(subject, &error)) {
-      qzbSubjectRelease();
-    } else {
+    const bool installed = qzbSubjectSet(subject, &error);
+    if (!installed) {
       ++refused;
       asSubjectDestroy(subject);
     }
+    phase = 2 * round + 1;
+    while (pausedAt != 2 * round + 1) std::this_thread::yield();
+    if (installed) qzbSubjectRelease();
+    phase = 2 * round + 2;
   }
   done = true;
   lookUps.join();
