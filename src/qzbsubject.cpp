@@ -35,7 +35,7 @@ void publishName(ASSubject* subject) {
   published = subject;
   QzbConfigOptions* options = defaultOptions();
   if (options != nullptr) {
-    options->setOption(QzbString(kUserOption, true), QzbString(asSubjectGetName(subject), true));
+    options->setOption(QzbString(kUserOption, true), QzbString(asSubjectGetName(subject), false));
   }
 }
 

@@ -75,10 +75,15 @@ TEST_F(SubjectTest, TheLastReleaseDestroysTheSubjectAndWithdrawsTheName) {
   qzbSubjectRelease();
   EXPECT_EQ(option("QZINTL_DIS_USER"), "alice");
   EXPECT_EQ(qzbSubjectAccess(), subject);
+  QzbString published;
+  ASSERT_TRUE(
+      qzbGetConfigOptions(QzbString())->getOption(QzbString("QZINTL_DIS_USER", true), &published));
   qzbSubjectRelease();
   qzbSubjectRelease();  // the installing reference
   EXPECT_EQ(qzbSubjectAccess(), nullptr);
   EXPECT_EQ(option("QZINTL_DIS_USER"), "(none)");
+  EXPECT_STREQ(published.asCstr(), "alice");  // a copy of the name, not the subject's text
+  published.setNull();
   // After destruction a new subject may be installed.
   ASSERT_TRUE(authenticate("bob", "other"));
   EXPECT_EQ(option("QZINTL_DIS_USER"), "bob");
