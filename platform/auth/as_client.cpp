@@ -131,7 +131,7 @@ int asDecodePW(const char* encoded, char* buffer, int capacity) {
     if (status == EBADMSG) return AS_ERROR_NOT_PROTECTED;
     if (status != 0) return AS_ERROR_KEY;
     if (plain.size() > static_cast<std::size_t>(capacity)) return AS_ERROR_SPACE;
-    std::memcpy(buffer, plain.data(), plain.size());
+    if (!plain.empty()) std::memcpy(buffer, plain.data(), plain.size());
     buffer[plain.size()] = '\0';
     return 0;
   } catch (const std::bad_alloc&) {
