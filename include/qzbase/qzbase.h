@@ -11,6 +11,7 @@
 #include "qzbase/mempool.h"
 #include "qzbase/protect.h"
 #include "qzbase/real.h"
+#include "qzbase/shared_buffer.h"
 #include "qzbase/startup.h"
 #include "qzbase/string.h"
 #include "qzbase/txtfile.h"
