@@ -105,7 +105,7 @@ bool SharedBufferImpl::prepare(bool forWriting) {
 
 QzbDatavar* SharedBufferImpl::nextRow() {
   const int limit = writing_ ? rowCapacity_ : rowCount_;
-  if (position_ + 1 > limit) return nullptr;
+  if (position_ >= limit) return nullptr;
   QzbDatavar* const row = cells_ + static_cast<std::int64_t>(columnCount_) * position_;
   ++position_;
   return row;
