@@ -14,7 +14,6 @@ namespace {
 
 constexpr std::size_t kLargestFile = 4 * 1024 * 1024;
 
-
 // 0 when `path` exists (its status in `status`), otherwise the errno value.
 int statusOf(const std::string& path, struct stat& status) {
   return np_os().stat(path.c_str(), &status) == 0 ? 0 : errno;

@@ -49,7 +49,6 @@ std::size_t capacity(const State& s) {
   return s.blocks == 0 ? kFirstPlainBytes : kPlainBytes;
 }
 
-
 // Reads the key file into `key`; 0 or an errno value.
 int loadKey(unsigned char* key) {
   const std::string path = qzs_xc_key_path();
