@@ -144,6 +144,38 @@ void icuFind(benchmark::State& state, bool mixed, std::size_t bytes) {
   for (auto _ : state) benchmark::DoNotOptimize(text.indexOf(needle));
 }
 
+// About 1 MB of mixed text with a needle in every kilobyte or so.
+std::string findAllText() {
+  std::string text;
+  for (int word = 0; text.size() < (1u << 20); ++word)
+    text += word % 80 == 79 ? "needle " : "caf\xC3\xA9 na\xC3\xAFve ";
+  return text;
+}
+
+// Every match, each search starting one character after the one before.
+void qzbFindAll(benchmark::State& state) {
+  const QzbString text = qzbOf(findAllText());
+  const QzbString needle = qzbOf("needle");
+  for (auto _ : state) {
+    int count = 0;
+    for (int at = text.find(needle, 0); at >= 0; at = text.find(needle, at + 1)) ++count;
+    benchmark::DoNotOptimize(count);
+  }
+}
+
+void viewFindAll(benchmark::State& state) {
+  const std::string owned = findAllText();
+  const std::string_view text = owned;
+  const std::string_view needle = "needle";
+  for (auto _ : state) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + 1))
+      ++count;
+    benchmark::DoNotOptimize(count);
+  }
+}
+
 std::string replaceText() {
   std::string text;
   while (text.size() < 1024) text += "banana split, ";
@@ -246,6 +278,8 @@ int registerAll() {
       benchmark::RegisterBenchmark((name + "icu").c_str(), icuFind, mixed, bytes);
     }
   }
+  benchmark::RegisterBenchmark("string.findall.mixed1M/qzb", qzbFindAll);
+  benchmark::RegisterBenchmark("string.findall.mixed1M/string_view", viewFindAll);
   benchmark::RegisterBenchmark("string.replace/qzb", qzbReplace);
   benchmark::RegisterBenchmark("string.replace/std", stdReplace);
   benchmark::RegisterBenchmark("string.replace/icu", icuReplace);

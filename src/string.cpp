@@ -161,6 +161,7 @@ Record* QzbString::newString(unsigned int bytes) {
   record->capacity = 0;
   record->bytes = 0;
   record->characters = 0;
+  QzbStringAccess::textChanged(record);
   if (!grow(record, bytes, false)) {
     QzbMemPool::freeBytes(record);
     return nullptr;
@@ -196,6 +197,7 @@ bool QzbString::doAppend(const char* text, int characters, int bytes) {
     return false;
   record_->buffer[length] = '\0';
   record_->bytes = static_cast<std::uint32_t>(length);
+  QzbStringAccess::textChanged(record_);
   if (characters >= 0 && !mayJoin)
     record_->characters += static_cast<std::uint32_t>(characters);
   else
@@ -342,4 +344,5 @@ void QzbString::truncate(unsigned int count) {
                                                                 static_cast<int>(record_->capacity),
                                                                 static_cast<int>(count)));
   record_->characters = count;
+  QzbStringAccess::textChanged(record_);
 }

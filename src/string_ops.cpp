@@ -50,31 +50,64 @@ bool oneBytePerCharacter(const QzbString& s, std::string_view text) {
   return lengthOf(s) == text.size();
 }
 
-// Bytes taken by the first `count` characters of `text`, or npos when it has fewer (which a
-// string's own count can claim only for text whose pieces were counted apart).
-std::size_t bytesOfCharacters(const char* text, unsigned int count, bool singleBytes) {
+// Bytes taken by the first `count` characters of the `size` bytes of `text`, or npos when
+// it has fewer (which a string's own count can claim only for text whose pieces were
+// counted apart).
+std::size_t bytesOfCharacters(const char* text, std::size_t size, unsigned int count,
+                              bool singleBytes) {
   if (singleBytes || count == 0) return count;
-  const char* end = np_uchar_seek(text, static_cast<int>(count));
+  const char* end = np_uchar_nseek(text, size, static_cast<int>(count));
   return end != nullptr ? static_cast<std::size_t>(end - text) : npos;
 }
 
-// Byte offset of character `index` of s (its length is the end), or npos beyond the end.
-std::size_t offsetOf(const QzbString& s, std::string_view text, unsigned int index) {
-  if (index > lengthOf(s)) return npos;
-  return bytesOfCharacters(text.data(), index, oneBytePerCharacter(s, text));
+constexpr std::uint64_t markOf(std::uint64_t index, std::size_t offset) {
+  return index << 32 | offset;
 }
 
-// Characters of s between two byte offsets, `from` on a character boundary. When the
-// text's character count is its count of bytes other than continuation bytes, every
-// continuation byte belongs to a valid character, and counting those bytes counts
-// characters exactly as the character services walk them. One pass over the text, in the
-// parts before, between and after the offsets, checks it and counts.
+// Remembers that character `index` of s begins at byte `offset`.
+void setMark(const QzbString& s, unsigned int index, std::size_t offset) {
+  if (Record* record = QzbStringAccess::record(s))
+    record->walkMark.store(markOf(index, offset), std::memory_order_relaxed);
+}
+
+// Byte offset of character `index` of s (its length is the end), or npos beyond the end.
+// The walk starts from the record's mark when that lies before, so that searching on from
+// the last match or stepping through the text walks each part once.
+std::size_t offsetOf(const QzbString& s, std::string_view text, unsigned int index) {
+  if (index > lengthOf(s)) return npos;
+  if (oneBytePerCharacter(s, text) || index == 0) return index;
+  std::uint64_t mark = 0;
+  if (const Record* record = QzbStringAccess::record(s))
+    mark = record->walkMark.load(std::memory_order_relaxed);
+  auto markIndex = static_cast<unsigned int>(mark >> 32);
+  auto markOffset = static_cast<std::size_t>(mark & 0xFFFFFFFFu);
+  if (markIndex > index) markIndex = 0, markOffset = 0;
+  const std::size_t walked = bytesOfCharacters(text.data() + markOffset, text.size() - markOffset,
+                                               index - markIndex, false);
+  if (walked == npos) return npos;
+  setMark(s, index, markOffset + walked);
+  return markOffset + walked;
+}
+
+// Whether every continuation byte of the text belongs to a valid character, which holds
+// when its character count is its count of other bytes; known once per record.
+bool validText(const QzbString& s, std::string_view text) {
+  Record* record = QzbStringAccess::record(s);
+  std::uint32_t validity = record != nullptr ? record->validity.load(std::memory_order_relaxed) : 0;
+  if (validity == 0) {
+    validity = qzb_text::leadBytes(text.data(), text.size()) == lengthOf(s) ? 1 : 2;
+    if (record != nullptr) record->validity.store(validity, std::memory_order_relaxed);
+  }
+  return validity == 1;
+}
+
+// Characters of s between two byte offsets, `from` on a character boundary. In valid text
+// counting the bytes other than continuation bytes counts characters exactly as the
+// character services walk them.
 int charactersBetween(const QzbString& s, std::string_view text, std::size_t from, std::size_t to) {
   if (oneBytePerCharacter(s, text)) return static_cast<int>(to - from);
-  const std::size_t before = from != 0 ? qzb_text::leadBytes(text.data(), from) : 0;
-  const std::size_t between = qzb_text::leadBytes(text.data() + from, to - from);
-  const std::size_t after = qzb_text::leadBytes(text.data() + to, text.size() - to);
-  if (before + between + after == lengthOf(s)) return static_cast<int>(between);
+  if (validText(s, text))
+    return static_cast<int>(qzb_text::leadBytes(text.data() + from, to - from));
   return np_uchar_tell(text.data() + from, text.data() + to);
 }
 
@@ -118,6 +151,7 @@ int trimRuns(QzbString& s, bool leading, bool trailing, Matches matches) {
   record->buffer[kept] = '\0';
   record->bytes = static_cast<std::uint32_t>(kept);
   record->characters -= static_cast<std::uint32_t>(removed);
+  QzbStringAccess::textChanged(record);
   return removed;
 }
 
@@ -205,7 +239,11 @@ int QzbString::find(const QzbString& needle, int start) const {
   if (from == npos) return -1;
   const std::size_t at = qzb_text::findBytes(text, bytes, pattern, patternBytes, from);
   if (at == npos) return -1;
-  return start + charactersBetween(*this, view, from, at);
+  const int found = start + charactersBetween(*this, view, from, at);
+  // A match that begins with a lead byte begins a character: the next search starts there.
+  if (!np_utf8_is_continuation(static_cast<unsigned char>(pattern[0])))
+    setMark(*this, static_cast<unsigned int>(found), at);
+  return found;
 }
 
 // The last occurrence by bytes is the last one that repeated forward searches, each
@@ -232,8 +270,8 @@ QzbString QzbString::mid(unsigned int start, int count) const {
       count < 0 ? available : std::min(available, static_cast<unsigned int>(count)));
   std::size_t bytes = text.size() - from;
   if (characters != static_cast<int>(available)) {
-    const std::size_t taken =
-        bytesOfCharacters(text.data() + from, characters, oneBytePerCharacter(*this, text));
+    const std::size_t taken = bytesOfCharacters(text.data() + from, text.size() - from, characters,
+                                                oneBytePerCharacter(*this, text));
     if (taken != npos)
       bytes = taken;
     else

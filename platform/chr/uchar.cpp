@@ -298,9 +298,13 @@ int np_uchar_nlength(const char* text, int bytes) {
 const char* np_uchar_seek(const char* text, int n) {
   if (text == nullptr || n < 0) return nullptr;
   if (n == 0) return text;
-  const std::size_t size = std::strlen(text);
+  return np_uchar_nseek(text, std::strlen(text), n);
+}
+
+const char* np_uchar_nseek(const char* text, std::size_t bytes, int n) {
+  if (text == nullptr || n < 0) return nullptr;
   const unsigned char* end;
-  const int walked = walk(bytesOf(text), size, n, &end);
+  const int walked = walk(bytesOf(text), bytes, n, &end);
   return walked == n ? reinterpret_cast<const char*>(end) : nullptr;
 }
 
