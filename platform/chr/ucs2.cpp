@@ -78,8 +78,7 @@ template <typename Sink>
 std::size_t utf8ToUcs2(const unsigned char* s, std::size_t n, Sink& out) {
   std::size_t i = 0;
   while (i < n) {
-    const unsigned lead = s[i];
-    if (lead < 0x80) {
+    if (s[i] < 0x80) {
       // A run of ASCII: sixteen bytes at a time, then byte by byte.
       while (i + 16 <= n && out.room(16)) {
         const auto ascii = static_cast<std::size_t>(np_utf8_ascii_prefix16(s + i));
@@ -93,54 +92,10 @@ std::size_t utf8ToUcs2(const unsigned char* s, std::size_t n, Sink& out) {
       }
       continue;
     }
-    ++i;
-    // The common well-formed two- and three-byte characters directly.
-    if (lead >= 0xC2 && lead <= 0xDF && i < n && np_utf8_is_continuation(s[i])) {
-      if (!out.room(1)) return kTooSmall;
-      out.put(((lead & 0x1F) << 6) | (s[i] & 0x3F));
-      ++i;
-      continue;
-    }
-    if ((lead & 0xF0) == 0xE0 && i + 1 < n && np_utf8_is_continuation(s[i]) &&
-        np_utf8_is_continuation(s[i + 1]) && (lead != 0xE0 || s[i] >= 0xA0) &&
-        (lead != 0xED || s[i] <= 0x9F)) {
-      if (!out.room(1)) return kTooSmall;
-      out.put(((lead & 0x0F) << 12) | ((s[i] & 0x3F) << 6) | (s[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    // Lead byte: number of continuation bytes and the range allowed for the first one,
-    // which excludes overlong forms, surrogates and values above U+10FFFF.
-    int trail;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
     std::uint32_t code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trail = 1;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      trail = 2;
-      code = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      trail = 3;
-      code = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      trail = -1;
-      code = kReplacement;
-    }
-    for (int k = 0; k < trail; ++k) {
-      if (i >= n || s[i] < low || s[i] > high) {
-        code = kReplacement;
-        break;
-      }
-      code = (code << 6) | (s[i++] & 0x3F);
-      low = 0x80;
-      high = 0xBF;
-    }
+    const int length = np_utf8_decode(s + i, n - i, &code);
+    if (length < 0) code = kReplacement;
+    i += static_cast<std::size_t>(length < 0 ? -length : length);
     if (code >= 0x10000) {
       if (!out.room(2)) return kTooSmall;
       code -= 0x10000;
