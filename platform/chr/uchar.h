@@ -1,5 +1,10 @@
 // Character services on UTF-8 text. "Character" means one encoded character; an invalid
 // byte counts as one character of one byte wherever text is counted or walked.
+//
+// The character component: counting, walking, classes and case of UTF-8 text (uchar.h),
+// UTF-8 <-> UCS-2 (ucs2.h) and the one UTF-8 decoder of the library (utf8.h). It may
+// include the C++ standard library, the processor's vector intrinsics and ICU (classes,
+// case mapping and folding), and no other part of the platform layer.
 #pragma once
 
 #include <cstddef>

@@ -1,4 +1,8 @@
-// File services: path splitting and joining (POSIX paths, "/" only).
+// File services: path splitting and joining (POSIX paths, "/" only), and reading whole
+// files (fio_whole.h); later the text-file layer and directories. The component may
+// include the C++ standard library, platform/os (through which every file and directory
+// call goes), platform/chr and platform/bb, and no system header beyond the constants of
+// fcntl.h.
 #pragma once
 
 // Splits a path at its last "/" into directory and file name: "/usr/bin/qzb" gives "/usr/bin"

@@ -1,5 +1,9 @@
 // Locale-independent number parsing of the string services.
 //
+// The string-services component (numbers, and later dates, Base64 and protection) may
+// include the C++ standard library, platform/chr, platform/os and platform/bb; no system
+// or third-party header.
+//
 // Accepted syntax: optional white space (ASCII space, tab, line feed, vertical tab, form
 // feed, carriage return), an optional sign ("+" or "-"), then
 //  - integers: one or more ASCII digits (decimal; leading zeros allowed);

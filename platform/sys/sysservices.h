@@ -1,4 +1,8 @@
-// System services: environment, monotonic time stamps and unique identifiers.
+// System services: environment, monotonic time stamps and unique identifiers; later
+// processes and modules. The component may include the C++ standard library, POSIX
+// threads, the types and constants of the system calls it makes (time.h, sys/random.h),
+// platform/os (through which every call on the environment, clocks, random numbers and
+// processes goes) and platform/bb.
 #pragma once
 
 #include <cstdint>
