@@ -176,21 +176,22 @@ void viewFindAll(benchmark::State& state) {
   }
 }
 
-std::string replaceText() {
+// About 1 KB; the mixed text carries two-byte letters around the matches.
+std::string replaceText(bool mixed) {
   std::string text;
-  while (text.size() < 1024) text += "banana split, ";
+  while (text.size() < 1024) text += mixed ? "b\xC3\xA0nana spl\xC3\xAFt, " : "banana split, ";
   return text;
 }
 
-void qzbReplace(benchmark::State& state) {
-  QzbString text = qzbOf(replaceText());
+void qzbReplace(benchmark::State& state, bool mixed) {
+  QzbString text = qzbOf(replaceText(mixed));
   const QzbString from = qzbOf("an");
   const QzbString to = qzbOf("AN!");
   for (auto _ : state) benchmark::DoNotOptimize(text.replace(from, to, 0, -1));
 }
 
-void stdReplace(benchmark::State& state) {
-  const std::string text = replaceText();
+void stdReplace(benchmark::State& state, bool mixed) {
+  const std::string text = replaceText(mixed);
   const std::string from = "an";
   const std::string to = "AN!";
   for (auto _ : state) {
@@ -207,7 +208,7 @@ void stdReplace(benchmark::State& state) {
 }
 
 void icuReplace(benchmark::State& state) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(replaceText());
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(replaceText(false));
   const icu::UnicodeString from = icu::UnicodeString::fromUTF8("an");
   const icu::UnicodeString to = icu::UnicodeString::fromUTF8("AN!");
   for (auto _ : state) {
@@ -280,9 +281,11 @@ int registerAll() {
   }
   benchmark::RegisterBenchmark("string.findall.mixed1M/qzb", qzbFindAll);
   benchmark::RegisterBenchmark("string.findall.mixed1M/string_view", viewFindAll);
-  benchmark::RegisterBenchmark("string.replace/qzb", qzbReplace);
-  benchmark::RegisterBenchmark("string.replace/std", stdReplace);
+  benchmark::RegisterBenchmark("string.replace/qzb", qzbReplace, false);
+  benchmark::RegisterBenchmark("string.replace/std", stdReplace, false);
   benchmark::RegisterBenchmark("string.replace/icu", icuReplace);
+  benchmark::RegisterBenchmark("string.replace.mixed/qzb", qzbReplace, true);
+  benchmark::RegisterBenchmark("string.replace.mixed/std", stdReplace, true);
   benchmark::RegisterBenchmark("string.lower.ascii/qzb", qzbLower, false);
   benchmark::RegisterBenchmark("string.lower.ascii/std", stdLower);
   benchmark::RegisterBenchmark("string.lower.ascii/icu", icuLower, false);

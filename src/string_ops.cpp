@@ -293,30 +293,30 @@ QzbString QzbString::replace(const QzbString& from, const QzbString& to, unsigne
   const std::string_view text = QzbStringAccess::bytes(*this);
   const std::string_view pattern = QzbStringAccess::bytes(from);
   const std::string_view replacement = QzbStringAccess::bytes(to);
-  const bool singleBytes = oneBytePerCharacter(*this, text);
-  const auto characters = [&](std::size_t offset, std::size_t bytes) {
-    return singleBytes ? static_cast<int>(bytes)
-                       : np_uchar_nlength(text.data() + offset, static_cast<int>(bytes));
-  };
   QzbStringBuilder out(static_cast<unsigned int>(text.size()));
-  // A pattern that begins with a continuation byte can match inside a character; the
-  // pieces around such a match are not whole characters.
-  if (!pattern.empty() && np_utf8_is_continuation(static_cast<unsigned char>(pattern[0])))
-    out.recountAtEnd();
+  // Pieces of a text of one byte per character are counted by their bytes. Other texts
+  // are counted once, as a whole, when the result is complete; that also covers a pattern
+  // that begins with a continuation byte, which can match inside a character.
+  const bool singleBytes = oneBytePerCharacter(*this, text);
+  if (!singleBytes) out.recountAtEnd();
+  const auto characters = [singleBytes](std::size_t bytes) {
+    return singleBytes ? static_cast<int>(bytes) : 0;
+  };
+  const int replacementCharacters = singleBytes ? static_cast<int>(to.length()) : 0;
   std::size_t p = std::min(offsetOf(*this, text, std::min(start, length())), text.size());
-  out.add(text.data(), static_cast<int>(std::min(start, length())), static_cast<int>(p));
+  out.add(text.data(), characters(p), static_cast<int>(p));
   if (!pattern.empty() && start <= length()) {
     // A negative count never reaches 0: no limit.
     for (int left = maxCount; left != 0; left -= left > 0) {
-      const std::size_t at = text.find(pattern, p);
+      const std::size_t at =
+          qzb_text::findBytes(text.data(), text.size(), pattern.data(), pattern.size(), p);
       if (at == npos) break;
-      out.add(text.data() + p, characters(p, at - p), static_cast<int>(at - p));
-      out.add(replacement.data(), static_cast<int>(to.length()),
-              static_cast<int>(replacement.size()));
+      out.add(text.data() + p, characters(at - p), static_cast<int>(at - p));
+      out.add(replacement.data(), replacementCharacters, static_cast<int>(replacement.size()));
       p = at + pattern.size();
     }
   }
-  out.add(text.data() + p, characters(p, text.size() - p), static_cast<int>(text.size() - p));
+  out.add(text.data() + p, characters(text.size() - p), static_cast<int>(text.size() - p));
   return out.result();
 }
 

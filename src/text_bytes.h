@@ -227,6 +227,10 @@ inline std::size_t findBytes(const char* text, std::size_t size, const char* pat
     low &= kHighBits & bytesFrom(examined);
     high &= kHighBits & bytesFrom(examined > 8 ? examined - 8 : 0);
     if ((low | high) == 0) return npos;
+    // The three bytes compared are the whole of a pattern of up to three.
+    if (patternSize <= 3)
+      return at + static_cast<std::size_t>(low != 0 ? std::countr_zero(low) / 8
+                                                    : 8 + std::countr_zero(high) / 8);
     const std::size_t found = firstMatch(text + at, low, high, pattern, patternSize);
     return found != npos ? at + found : npos;
   };
