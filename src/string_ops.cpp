@@ -201,6 +201,11 @@ int QzbString::compare(const char* other, bool caseSensitive) const {
 }
 
 int QzbString::compare(const QzbString& other, bool caseSensitive) const {
+  // Two owned strings compared by bytes, the common case, straight from their records.
+  if (record_ != nullptr && other.record_ != nullptr && caseSensitive) [[likely]] {
+    return qzb_text::compareTerminated(record_->buffer, other.record_->buffer,
+                                       std::min(record_->bytes, other.record_->bytes) + 1);
+  }
   const char* a;
   const char* b;
   std::size_t aBytes, bBytes;

@@ -308,6 +308,30 @@ TEST(TextBytes, LeadBytesCountsEachByteOnce) {
   }
 }
 
+// Byte order is settled by blocks (two overlapping ones for the last 16 to 32 bytes) and
+// words: a difference at every place of texts of every length, high bytes included, and
+// texts that are prefixes of each other.
+TEST(TextBytes, CompareTerminatedAtEveryLengthAndPlace) {
+  for (std::size_t length = 0; length < 80; ++length) {
+    const std::string base(length, 'k');
+    for (std::size_t place = 0; place < length; ++place) {
+      for (const char other : {'a', 'z', '\xE9'}) {
+        std::string changed = base;
+        changed[place] = other;
+        const int expected = static_cast<unsigned char>(other) < 'k' ? -1 : 1;
+        ASSERT_EQ(qzb_text::compareTerminated(changed.c_str(), base.c_str(), length + 1), expected)
+            << length << " " << place;
+        ASSERT_EQ(qzb_text::compareTerminated(base.c_str(), changed.c_str(), length + 1), -expected)
+            << length << " " << place;
+      }
+    }
+    ASSERT_EQ(qzb_text::compareTerminated(base.c_str(), base.c_str(), length + 1), 0) << length;
+    const std::string longer = base + "k";
+    ASSERT_EQ(qzb_text::compareTerminated(base.c_str(), longer.c_str(), length + 1), -1) << length;
+    ASSERT_EQ(qzb_text::compareTerminated(longer.c_str(), base.c_str(), length + 1), 1) << length;
+  }
+}
+
 TEST_F(StringOpsTest, SortedContainersUseTheOrderings) {
   std::set<QzbString, QzbStringLessInsensitive> keys;
   keys.insert(owned("Base/Path"));
