@@ -121,8 +121,34 @@ QzbString::QzbString(const QzbString& other)
   if (record_ != nullptr) qzAtomAdd(&record_->references);
 }
 
+QzbString::QzbString(QzbString&& other) noexcept
+    : record_(other.record_),
+      staticText_(other.staticText_),
+      staticChars_(other.staticChars_),
+      staticBytes_(other.staticBytes_) {
+  other.record_ = nullptr;
+  other.staticText_ = nullptr;
+  other.staticChars_ = 0;
+  other.staticBytes_ = 0;
+}
+
 QzbString::~QzbString() {
   release(record_);
+}
+
+QzbString& QzbString::operator=(QzbString&& other) noexcept {
+  if (this == &other) return *this;
+  Record* const taken = other.record_;
+  staticText_ = other.staticText_;
+  staticChars_ = other.staticChars_;
+  staticBytes_ = other.staticBytes_;
+  other.record_ = nullptr;
+  other.staticText_ = nullptr;
+  other.staticChars_ = 0;
+  other.staticBytes_ = 0;
+  release(record_);
+  record_ = taken;
+  return *this;
 }
 
 const QzbString& QzbString::operator=(const QzbString& other) {
