@@ -2,9 +2,10 @@
 // byte counts as one character of one byte wherever text is counted or walked.
 //
 // The character component: counting, walking, classes and case of UTF-8 text (uchar.h),
-// UTF-8 <-> UCS-2 (ucs2.h) and the one UTF-8 decoder of the library (utf8.h). It may
-// include the C++ standard library, the processor's vector intrinsics and ICU (classes,
-// case mapping and folding), and no other part of the platform layer.
+// UTF-8 <-> UCS-2 (ucs2.h), the character encodings (encoding.h) and the one UTF-8 decoder
+// of the library (utf8.h). It may include the C++ standard library, the processor's vector
+// intrinsics and ICU (classes, case mapping and folding, charset conversion), and no other
+// part of the platform layer.
 #pragma once
 
 #include <cstddef>
