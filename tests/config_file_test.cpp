@@ -24,9 +24,8 @@ class ConfigFileTest : public LibraryTest {
   void SetUp() override {
     LibraryTest::SetUp();
     directory_ = fs::temp_directory_path() /
-                 ("qzb_config_" + std::string(::testing::UnitTest::GetInstance()
-                                                  ->current_test_info()
-                                                  ->name()));
+                 ("qzb_config_" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(directory_);
     fs::create_directories(directory_);
   }
@@ -109,9 +108,9 @@ TEST_F(ConfigFileTest, EntriesAndComments) {
 }
 
 TEST_F(ConfigFileTest, EditsAppearInTheirPlaces) {
-  EXPECT_EQ(roundTrip("#c\nk=v\nz=1\n",
-                      [](QzbConfigFile& c) { c.deleteEntry(QzbString("K", true)); }),
-            "#c\n#-DELETED K=v\nz=1\n");
+  EXPECT_EQ(
+      roundTrip("#c\nk=v\nz=1\n", [](QzbConfigFile& c) { c.deleteEntry(QzbString("K", true)); }),
+      "#c\n#-DELETED K=v\nz=1\n");
   EXPECT_EQ(roundTrip("z=1\n",
                       [](QzbConfigFile& c) {
                         c.setEntry(QzbString("b", true), QzbString("2", true));
@@ -188,8 +187,8 @@ TEST_F(ConfigFileTest, UnreadableFileIsAnError) {
 TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
   const std::string old = "#keep me\nk=old\ntext line\n";
   const QzbString target = file("app.cfg", old);
-  fs::permissions(directory_ / "app.cfg", fs::perms::owner_read | fs::perms::owner_write |
-                                              fs::perms::group_read,
+  fs::permissions(directory_ / "app.cfg",
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
                   fs::perm_options::replace);
   const struct {
     const char* step;
@@ -213,7 +212,8 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
          };
        }},
       {"flushing", [] { np_os().fsync = [](int) { return errno = EIO, -1; }; }},
-      {"renaming", [] { np_os().rename = [](const char*, const char*) { return errno = EIO, -1; }; }},
+      {"renaming",
+       [] { np_os().rename = [](const char*, const char*) { return errno = EIO, -1; }; }},
   };
   for (const auto& step : steps) {
     QzbConfigFile config;

@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QzbString S(const char* text) { return QzbString(text, true); }
+QzbString S(const char* text) {
+  return QzbString(text, true);
+}
 
 std::string listing(QzbConfigOptions* options) {
   std::string text;

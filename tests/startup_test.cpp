@@ -1,5 +1,7 @@
 // Start-up end to end on a product home made for each test: precedence of the sources,
 // derived defaults, the catalogue, logging, date settings and the dependency module.
+#include "qzbase/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,13 +13,14 @@
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
 #include "qzbase/date.h"
-#include "qzbase/startup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-QzbString S(const char* text) { return QzbString(text, true); }
+QzbString S(const char* text) {
+  return QzbString(text, true);
+}
 
 class StartupTest : public LibraryTest {
  protected:
@@ -28,9 +31,9 @@ class StartupTest : public LibraryTest {
     fs::remove_all(home_);
     fs::create_directories(home_ / "etc/macros");
     fs::create_directories(home_ / "share/msg");
-    for (const char* name : {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE",
-                             "ZORVANTE_ERROR_LEVEL", "TEMP", "QZB_TEST_OPTION",
-                             "QZB_TEST_DEPS_CALLS"}) {
+    for (const char* name :
+         {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE", "ZORVANTE_ERROR_LEVEL",
+          "TEMP", "QZB_TEST_OPTION", "QZB_TEST_DEPS_CALLS"}) {
       const char* value = std::getenv(name);
       if (value != nullptr) saved_[name] = value;
       np_env_set(name, nullptr);
@@ -41,9 +44,9 @@ class StartupTest : public LibraryTest {
   }
   void TearDown() override {
     LibraryTest::TearDown();
-    for (const char* name : {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE",
-                             "ZORVANTE_ERROR_LEVEL", "TEMP", "QZB_TEST_OPTION",
-                             "QZB_TEST_DEPS_CALLS"}) {
+    for (const char* name :
+         {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE", "ZORVANTE_ERROR_LEVEL",
+          "TEMP", "QZB_TEST_OPTION", "QZB_TEST_DEPS_CALLS"}) {
       const auto found = saved_.find(name);
       np_env_set(name, found == saved_.end() ? nullptr : found->second.c_str());
     }
@@ -91,8 +94,8 @@ TEST_F(StartupTest, SourcesInPrecedenceOrder) {
   ASSERT_EQ(start(), 0) << error_;
 
   EXPECT_EQ(option("winner"), "user macros.cfg");
-  for (const char* key : {"etc_app", "user_app", "etc_extra", "user_extra", "macros",
-                          "user_macros", "macros_cfg", "user_macros_cfg"}) {
+  for (const char* key : {"etc_app", "user_app", "etc_extra", "user_extra", "macros", "user_macros",
+                          "macros_cfg", "user_macros_cfg"}) {
     EXPECT_EQ(option(key), "1") << key;
   }
   EXPECT_EQ(option("QZB_TEST_OPTION"), "environment");
@@ -110,8 +113,7 @@ TEST_F(StartupTest, SourcesInPrecedenceOrder) {
 
 TEST_F(StartupTest, MacrosPathMovesOnlyFromFiles) {
   write(home_ / "elsewhere/m.cfg", "moved=1\n");
-  write(home_ / "etc/app.cfg",
-        "BASE/MACROS_PATH=" + (home_ / "elsewhere").string() + "\n");
+  write(home_ / "etc/app.cfg", "BASE/MACROS_PATH=" + (home_ / "elsewhere").string() + "\n");
   ASSERT_EQ(start(), 0) << error_;
   EXPECT_EQ(option("moved"), "1");
 }
