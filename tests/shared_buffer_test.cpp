@@ -9,12 +9,12 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/log/qzlog.h"
 #include "shared_buffer_fixture.h"
+#include "test_child.h"
 
 namespace {
 
@@ -437,8 +437,7 @@ TEST_F(SharedBufferTest, NegativeSizes) {
 
 TEST_F(SharedBufferTest, CapacityShortageIsLoggedAsAWarningOfTheBufferLogger) {
   namespace fs = std::filesystem;
-  const fs::path directory =
-      fs::temp_directory_path() / ("shared_buffer_test_" + std::to_string(std::random_device{}()));
+  const fs::path directory = scratchPath("shared_buffer_log");
   fs::create_directories(directory);
   const fs::path config = directory / "log.properties";
   const fs::path log = directory / "log.txt";
