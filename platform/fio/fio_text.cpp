@@ -3,6 +3,7 @@
 // output of an ICU converter. Writing collects encoded bytes in a buffer.
 #include "platform/fio/fio_text.h"
 
+#include <emmintrin.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -23,6 +24,7 @@ constexpr int kRawSize = 64 * 1024;
 constexpr int kPivotUnits = 16 * 1024;
 // UTF-8 from one pivot of UTF-16 units takes at most three bytes a unit.
 constexpr int kTextSize = 4 * kPivotUnits;
+constexpr int kWindowSize = kRawSize > kTextSize ? kRawSize : kTextSize;
 constexpr int kWriteSize = 64 * 1024;
 
 struct Mark {
@@ -57,13 +59,6 @@ struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-// First line end (CR or LF) in [p, end), or end.
-const char* findLineEnd(const char* p, const char* end) {
-  for (; p < end; ++p)
-    if (*p == '\n' || *p == '\r') return p;
-  return end;
-}
-
 }  // namespace
 
 struct np_fio_text {
@@ -86,6 +81,8 @@ struct np_fio_text {
   bool invalidAhead = false;      // the text stops at an invalid sequence at `end`
   bool skipLineFeed = false;      // the last line end was a CR: a LF after it belongs to it
   bool reading = false;
+  // Bit i set: window[i] is a CR or LF, for i below end.
+  std::unique_ptr<std::uint64_t[]> lineEnds;
   // Other encodings: file bytes [rawBegin, rawEnd) of `raw`, UTF-16 in between.
   std::unique_ptr<char[]> raw;
   int rawBegin = 0;
@@ -99,6 +96,45 @@ struct np_fio_text {
 };
 
 namespace {
+
+// Marks the CRs and LFs of window[0, end) in the bitmap, 64 bytes a word.
+void markLineEnds(np_fio_text* f) {
+  const char* w = f->window.get();
+  std::uint64_t* bits = f->lineEnds.get();
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  int i = 0;
+  for (; f->end - i >= 64; i += 64) {
+    std::uint64_t word = 0;
+    for (int part = 0; part < 4; ++part) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 16 * part));
+      const int mask =
+          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+      word |= static_cast<std::uint64_t>(static_cast<unsigned int>(mask)) << (16 * part);
+    }
+    bits[i / 64] = word;
+  }
+  std::uint64_t word = 0;
+  for (int j = i; j < f->end; ++j)
+    if (w[j] == '\n' || w[j] == '\r') word |= std::uint64_t{1} << (j - i);
+  bits[i / 64] = word;
+}
+
+// The first line end (CR or LF) in [p, limit) of the window, or limit.
+const char* findLineEnd(np_fio_text* f, const char* p, const char* limit) {
+  const char* w = f->window.get();
+  const int from = static_cast<int>(p - w);
+  const int to = static_cast<int>(limit - w);
+  const std::uint64_t* bits = f->lineEnds.get();
+  int index = from / 64;
+  std::uint64_t word = bits[index] & (~std::uint64_t{0} << (from % 64));
+  while (word == 0) {
+    if (++index * 64 >= to) return limit;
+    word = bits[index];
+  }
+  const int at = index * 64 + __builtin_ctzll(word);
+  return at < to ? w + at : limit;
+}
 
 int fail(np_fio_text* f, int error) {
   f->error = error;
@@ -160,6 +196,7 @@ int fillUtf8(np_fio_text* f) {
     f->filled += static_cast<int>(got);
     const long valid = np_uchar_validlength(w, f->filled);
     f->end = static_cast<int>(valid);
+    markLineEnds(f);
     // A sequence cut by the buffer's end is completed by the next read; any other stop is
     // an invalid sequence.
     if (f->end < f->filled && (f->fileEnded || f->filled - f->end >= 4)) f->invalidAhead = true;
@@ -213,6 +250,7 @@ int fillConverted(np_fio_text* f) {
     }
     if (f->carried != 0) pivot[0] = pivot[units];
     f->end = bytes;
+    markLineEnds(f);
   }
   return f->end;
 }
@@ -347,8 +385,9 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
     f->pivot.reset(new (std::nothrow) UChar[kPivotUnits]);
     if (f->raw == nullptr || f->pivot == nullptr) return ENOMEM;
   }
-  f->window.reset(new (std::nothrow) char[std::max(kRawSize, kTextSize) + 1]);
-  if (f->window == nullptr) return ENOMEM;
+  f->window.reset(new (std::nothrow) char[kWindowSize + 1]);
+  f->lineEnds.reset(new (std::nothrow) std::uint64_t[kWindowSize / 64 + 1]);
+  if (f->window == nullptr || f->lineEnds == nullptr) return ENOMEM;
   f->windowOffset = f->rawOffset = f->markLength;
   if ((flags & NP_FIO_WRITE) != 0 && (options & NP_FIO_TEXT_WRITEMARK) != 0 && status.size == 0) {
     if (const Mark* m = markOf(f->encoding)) {
@@ -399,7 +438,7 @@ int np_fio_text_read(np_fio_text* f, int characters, char* buffer, int size) {
       if (left > 0) --left;
       continue;
     }
-    const int line = static_cast<int>(findLineEnd(p, p + n) - p);
+    const int line = static_cast<int>(findLineEnd(f, p, p + n) - p);
     int take = line;
     if (take > size - stored) take = fitting(p, size - stored, stored > 0);
     if (left > 0) {
@@ -437,7 +476,7 @@ int np_fio_text_readline(np_fio_text* f, char* buffer, int size, int* complete) 
     if (n == 0) break;
     const char* p = f->window.get() + f->cur;
     const int room = capacity - stored;
-    const int length = static_cast<int>(findLineEnd(p, p + std::min(n, room + 1)) - p);
+    const int length = static_cast<int>(findLineEnd(f, p, p + std::min(n, room + 1)) - p);
     if (length < n && length <= room) {  // the line ends here and fits
       std::memcpy(buffer + stored, p, static_cast<std::size_t>(length));
       stored += length;
@@ -487,7 +526,7 @@ int np_fio_text_skipline(np_fio_text* f) {
     if (n < 0) return -1;
     if (n == 0) return skipped;
     const char* p = f->window.get() + f->cur;
-    const int length = static_cast<int>(findLineEnd(p, p + n) - p);
+    const int length = static_cast<int>(findLineEnd(f, p, p + n) - p);
     f->cur += length;
     skipped += length;
     if (length < n) {
