@@ -3,7 +3,7 @@
 // output of an ICU converter. Writing collects encoded bytes in a buffer.
 #include "platform/fio/fio_text.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -97,42 +97,66 @@ struct np_fio_text {
 
 namespace {
 
-// Marks the CRs and LFs of window[0, end) in the bitmap, 64 bytes a word.
-void markLineEnds(np_fio_text* f) {
-  const char* w = f->window.get();
-  std::uint64_t* bits = f->lineEnds.get();
+// The CRs and LFs of the 64 bytes at p as the bits of a word.
+inline std::uint64_t lineEndsSse2(const char* p) {
   const __m128i lf = _mm_set1_epi8('\n');
   const __m128i cr = _mm_set1_epi8('\r');
-  int i = 0;
-  for (; f->end - i >= 64; i += 64) {
-    std::uint64_t word = 0;
-    for (int part = 0; part < 4; ++part) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + i + 16 * part));
-      const int mask =
-          _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
-      word |= static_cast<std::uint64_t>(static_cast<unsigned int>(mask)) << (16 * part);
-    }
-    bits[i / 64] = word;
-  }
   std::uint64_t word = 0;
-  for (int j = i; j < f->end; ++j)
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    word |= static_cast<std::uint64_t>(static_cast<unsigned int>(mask)) << (16 * part);
+  }
+  return word;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t lineEndsAvx2(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto lowMask = static_cast<unsigned int>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(low, cr))));
+  const auto highMask = static_cast<unsigned int>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(high, lf), _mm256_cmpeq_epi8(high, cr))));
+  return lowMask | static_cast<std::uint64_t>(highMask) << 32;
+}
+
+template <std::uint64_t (*LineEnds)(const char*)>
+void markLineEndsWith(const char* w, int end, std::uint64_t* bits) {
+  int i = 0;
+  for (; end - i >= 64; i += 64) bits[i / 64] = LineEnds(w + i);
+  std::uint64_t word = 0;
+  for (int j = i; j < end; ++j)
     if (w[j] == '\n' || w[j] == '\r') word |= std::uint64_t{1} << (j - i);
   bits[i / 64] = word;
 }
 
+// Marks the CRs and LFs of window[0, end) in the bitmap, 64 bytes a word.
+void markLineEnds(np_fio_text* f) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    markLineEndsWith<lineEndsAvx2>(f->window.get(), f->end, f->lineEnds.get());
+  } else {
+    markLineEndsWith<lineEndsSse2>(f->window.get(), f->end, f->lineEnds.get());
+  }
+}
+
 // The first line end (CR or LF) in [p, limit) of the window, or limit.
-const char* findLineEnd(np_fio_text* f, const char* p, const char* limit) {
+inline const char* findLineEnd(np_fio_text* f, const char* p, const char* limit) {
   const char* w = f->window.get();
-  const int from = static_cast<int>(p - w);
-  const int to = static_cast<int>(limit - w);
+  const auto from = static_cast<unsigned int>(p - w);
+  const auto to = static_cast<unsigned int>(limit - w);
   const std::uint64_t* bits = f->lineEnds.get();
-  int index = from / 64;
-  std::uint64_t word = bits[index] & (~std::uint64_t{0} << (from % 64));
+  unsigned int index = from / 64;
+  std::uint64_t word = bits[index] >> (from % 64);
+  unsigned int at = from;
   while (word == 0) {
     if (++index * 64 >= to) return limit;
     word = bits[index];
+    at = index * 64;
   }
-  const int at = index * 64 + __builtin_ctzll(word);
+  at += static_cast<unsigned int>(__builtin_ctzll(word));
   return at < to ? w + at : limit;
 }
 
@@ -257,7 +281,7 @@ int fillConverted(np_fio_text* f) {
 
 // Makes text ready to read; the bytes ready, 0 at the end, -1 on error. A LF that belongs
 // to a CR line end already delivered is dropped here.
-int ready(np_fio_text* f) {
+int refill(np_fio_text* f) {
   if (!f->reading) {
     if (!flush(f)) return -1;
     f->reading = true;
@@ -268,6 +292,11 @@ int ready(np_fio_text* f) {
     f->skipLineFeed = false;
     if (f->window[f->cur] == '\n') ++f->cur;
   }
+}
+
+inline int ready(np_fio_text* f) {
+  if (f->cur < f->end && f->reading && !f->skipLineFeed) return f->end - f->cur;
+  return refill(f);
 }
 
 // Consumes the line end at window[cur]; a CR may be followed by a LF not yet read.
