@@ -201,6 +201,17 @@ ssize_t failingRead(int, void*, size_t) {
   errno = EIO;
   return -1;
 }
+// A disk with room for `diskLeft` more bytes.
+size_t diskLeft = 0;
+ssize_t fillingWrite(int fd, const void* buffer, size_t size) {
+  if (diskLeft == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const size_t n = std::min(size, diskLeft);
+  diskLeft -= n;
+  return np_os_system().write(fd, buffer, n);
+}
 
 TEST_F(TxtFileTest, FaultsFromTheSystem) {
   SystemCallsRestored restore;
@@ -225,6 +236,33 @@ TEST_F(TxtFileTest, FaultsFromTheSystem) {
   EXPECT_TRUE(file.writeln("lost"));
   EXPECT_FALSE(file.close());
   EXPECT_STREQ(file.getErrorMessage().asCstr(), "File operation failed: No space left on device");
+}
+
+TEST_F(TxtFileTest, DiskFullInTheMiddleOfWriting) {
+  SystemCallsRestored restore;
+  const std::string path = dir.file("full.txt");
+  QzbTxtFile file;
+  ASSERT_TRUE(file.open(path.c_str(), QzbTxtFile::Write, NP_ENC_UTF16LE, 0));
+  diskLeft = 100000;
+  np_os().write = fillingWrite;
+  const std::string line(999, 'x');
+  int written = 0;
+  while (written < 1000 && file.writeln(line.c_str())) ++written;
+  EXPECT_LT(written, 1000);
+  EXPECT_GT(written, 10);
+  EXPECT_FALSE(file.close());
+  EXPECT_STREQ(file.getErrorMessage().asCstr(), "File operation failed: No space left on device");
+}
+
+TEST_F(TxtFileTest, FileThatIsNotReadable) {
+  const std::string path = dir.file("secret.txt");
+  putFile(path, "secret");
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  if (std::ifstream(path).is_open()) GTEST_SKIP() << "permissions do not bind this user";
+  QzbTxtFile file;
+  EXPECT_FALSE(file.open(path.c_str(), QzbTxtFile::Read, -1, 0));
+  EXPECT_EQ(std::string(file.getErrorMessage().asCstr()),
+            "Failed to open the file '" + path + "': Permission denied");
 }
 
 TEST_F(TxtFileTest, ReadingEdgeCases) {

@@ -91,8 +91,10 @@ struct np_fio_text {
   std::unique_ptr<UChar[]> pivot;
   int carried = 0;  // a lead surrogate kept at pivot[0] for the next piece
 
-  // Writing.
+  // Writing. After a failed write the file lacks text: every later write fails, and so
+  // does the close.
   std::string out;
+  int writeError = 0;
 };
 
 namespace {
@@ -183,6 +185,7 @@ bool flush(np_fio_text* f) {
   f->out.clear();
   if (put < 0) {
     failFile(f);
+    f->writeError = f->error;
     return false;
   }
   return true;
@@ -431,8 +434,8 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
 
 int np_fio_text_close(np_fio_text* f) {
   if (f == nullptr) return 0;
-  int result = 0;
-  if (!f->reading && (!finishEncoding(f) || !flush(f))) result = f->error;
+  int result = f->writeError;
+  if (result == 0 && !f->reading && (!finishEncoding(f) || !flush(f))) result = f->error;
   const int closed = np_fio_close(f->file);
   if (result == 0) result = closed;
   delete f;
@@ -585,6 +588,7 @@ int np_fio_text_write(np_fio_text* f, const char* text, int length) {
   if (!validHandle(f)) return -1;
   if (text == nullptr) return fail(f, EINVAL);
   if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (f->writeError != 0) return fail(f, f->writeError);
   // Writing after reading continues at the end of the file.
   if (f->reading && np_fio_text_unwind(f) != 0) return -1;
   if (encodeInto(f, text, length) < 0) return -1;
