@@ -36,6 +36,12 @@ TEST(QzbFilesCommand, TextShowsChecksAndConverts) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(takeFile(utf16),
             std::string("\xFF\xFEh\0\xE9\0l\0l\0o\0\n\0w\0\xF6\0r\0l\0d\0\n\0l\0a\0s\0t\0", 34));
+  // Read from a pipe, which cannot seek.
+  EXPECT_EQ(
+      run("text /dev/stdin < /dev/null; cat " + utf16 + " | " + QZB_QZB_TOOL + " text /dev/stdin",
+          &ok),
+      "/dev/stdin: UTF-8, 0 lines, 0 bytes\n/dev/stdin: UTF-16LE, 3 lines, 0 bytes\n");
+  EXPECT_TRUE(ok);
   const std::string latin1 = dir.file("latin1.txt");
   run("text " + utf16 + " --to latin1 --out " + latin1, &ok);
   EXPECT_TRUE(ok);

@@ -364,8 +364,9 @@ bool finishEncoding(np_fio_text* f) {
 }
 
 // Chooses the encoding from a byte-order mark when asked, and skips a mark that matches.
-int detect(np_fio_text* f, int encoding, int options) {
-  unsigned char start[4] = {};
+// The bytes read after the mark are kept in *start for the first read, so that a pipe
+// needs no seek.
+int detect(np_fio_text* f, int encoding, int options, unsigned char (&start)[4], int* kept) {
   const std::int64_t got = np_fio_getb(f->file, start, sizeof start);
   if (got < 0) return np_fio_geterr(f->file);
   const Mark* found = markAt(start, static_cast<int>(got));
@@ -377,7 +378,9 @@ int detect(np_fio_text* f, int encoding, int options) {
              found == markOf(encoding)) {
     f->markLength = found->length;
   }
-  return np_fio_seek64(f->file, f->markLength, NP_FIO_SEEK_SET) < 0 ? np_fio_geterr(f->file) : 0;
+  *kept = static_cast<int>(got - f->markLength);
+  std::memmove(start, start + f->markLength, static_cast<std::size_t>(*kept));
+  return 0;
 }
 
 }  // namespace
@@ -403,7 +406,9 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   np_fio_status status{};
   if (np_fio_hstat(f->file, &status) != 0) return np_fio_geterr(f->file);
   if (status.kind == NP_FIO_KIND_DIRECTORY) return EISDIR;
-  const int detected = detect(f.get(), encoding, options);
+  unsigned char start[4] = {};
+  int kept = 0;
+  const int detected = detect(f.get(), encoding, options, start, &kept);
   if (detected != 0) return detected;
   if (f->encoding != NP_ENC_UTF8) {
     UErrorCode error = U_ZERO_ERROR;
@@ -421,6 +426,12 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   f->lineEnds.reset(new (std::nothrow) std::uint64_t[kWindowSize / 64 + 1]);
   if (f->window == nullptr || f->lineEnds == nullptr) return ENOMEM;
   f->windowOffset = f->rawOffset = f->markLength;
+  if (kept > 0) {
+    std::memcpy(f->converter == nullptr ? f->window.get() : f->raw.get(), start,
+                static_cast<std::size_t>(kept));
+    (f->converter == nullptr ? f->filled : f->rawEnd) = kept;
+    f->reading = true;
+  }
   if ((flags & NP_FIO_WRITE) != 0 && (options & NP_FIO_TEXT_WRITEMARK) != 0 && status.size == 0) {
     if (const Mark* m = markOf(f->encoding)) {
       f->out.assign(reinterpret_cast<const char*>(m->bytes), static_cast<std::size_t>(m->length));

@@ -92,10 +92,12 @@ int eachLine(QzbTxtFile& in, const Options& options, Line line, long long* lines
     if (!line(text, true)) return 1;
     text.clear();
     // Decoded bytes against the file's size: near enough for a progress line.
-    const int percent = static_cast<int>(std::min(100LL, consumed * 100 / total));
-    if (progress && percent != shown) {
-      shown = percent;
-      std::fprintf(stderr, "\rqzb text: %s: %d%%", options.file.c_str(), shown);
+    if (progress) {
+      const int percent = static_cast<int>(std::min(100LL, consumed * 100 / total));
+      if (percent != shown) {
+        shown = percent;
+        std::fprintf(stderr, "\rqzb text: %s: %d%%", options.file.c_str(), shown);
+      }
     }
   }
   if (progress) std::fprintf(stderr, "\rqzb text: %s: done\n", options.file.c_str());
