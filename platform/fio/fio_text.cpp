@@ -602,7 +602,11 @@ int np_fio_text_write(np_fio_text* f, const char* text, int length) {
   if (f->writeError != 0) return fail(f, f->writeError);
   // Writing after reading continues at the end of the file.
   if (f->reading && np_fio_text_unwind(f) != 0) return -1;
-  if (encodeInto(f, text, length) < 0) return -1;
+  try {
+    if (encodeInto(f, text, length) < 0) return -1;
+  } catch (const std::bad_alloc&) {
+    return fail(f, ENOMEM);
+  }
   if (f->out.size() >= kWriteSize && !flush(f)) return -1;
   return length;
 }
