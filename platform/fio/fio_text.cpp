@@ -87,7 +87,8 @@ struct np_fio_text {
   std::unique_ptr<char[]> raw;
   int rawBegin = 0;
   int rawEnd = 0;
-  std::int64_t rawOffset = 0;  // file offset of raw[0]
+  std::int64_t rawOffset = 0;        // file offset of raw[0]
+  std::int64_t invalidPosition = 0;  // file offset of the sequence that invalidAhead means
   std::unique_ptr<UChar[]> pivot;
   int carried = 0;  // a lead surrogate kept at pivot[0] for the next piece
 
@@ -237,7 +238,7 @@ int fillConverted(np_fio_text* f) {
   if (f->cur < f->end) return f->end - f->cur;
   f->cur = f->end = 0;
   while (f->end == 0) {
-    if (f->invalidAhead) return invalidAt(f, f->errorPosition);
+    if (f->invalidAhead) return invalidAt(f, f->invalidPosition);
     if (f->textEnded) return 0;
     if (f->rawBegin == f->rawEnd && !f->fileEnded) {
       f->rawOffset += f->rawEnd;
@@ -259,7 +260,7 @@ int fillConverted(np_fio_text* f) {
       UErrorCode ignored = U_ZERO_ERROR;
       ucnv_getInvalidChars(f->converter.get(), invalid, &length, &ignored);
       f->invalidAhead = true;
-      f->errorPosition = f->rawOffset + f->rawBegin - length;
+      f->invalidPosition = f->rawOffset + f->rawBegin - length;
     } else if (f->fileEnded && f->rawBegin == f->rawEnd && status != U_BUFFER_OVERFLOW_ERROR) {
       f->textEnded = true;
     }
@@ -272,7 +273,7 @@ int fillConverted(np_fio_text* f) {
     u_strToUTF8(w, kTextSize, &bytes, pivot, units, &utf8Status);
     if (U_FAILURE(utf8Status)) {
       f->invalidAhead = true;
-      f->errorPosition = f->rawOffset + f->rawBegin;
+      f->invalidPosition = f->rawOffset + f->rawBegin;
       bytes = 0;
     }
     if (f->carried != 0) pivot[0] = pivot[units];
