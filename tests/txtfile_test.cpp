@@ -143,6 +143,11 @@ TEST_F(TxtFileTest, InvalidBytesAreAnErrorWithTheirOffset) {
       {"\xEF\xBB\xBFok\n\xED\xA0\x80\n", -1, 6},                  // a surrogate in UTF-8
       {std::string("\xFF\xFEo\0k\0\n\0\x00\xD8x\0", 12), -1, 8},  // a lone surrogate
       {"ok\n\x81\x20", NP_ENC_SHIFT_JIS, 3},
+      // Cut between the converter's reads: the bytes it holds still count.
+      {std::string("ib\xEA"
+                   "58\0\xDA",
+                   7),
+       NP_ENC_GB18030, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);

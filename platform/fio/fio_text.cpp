@@ -259,8 +259,11 @@ int fillConverted(np_fio_text* f) {
       int8_t length = sizeof invalid;
       UErrorCode ignored = U_ZERO_ERROR;
       ucnv_getInvalidChars(f->converter.get(), invalid, &length, &ignored);
+      // Bytes after the invalid ones that the converter holds to read again lie before
+      // the source position too.
+      const int32_t held = ucnv_toUCountPending(f->converter.get(), &ignored);
       f->invalidAhead = true;
-      f->invalidPosition = f->rawOffset + f->rawBegin - length;
+      f->invalidPosition = f->rawOffset + f->rawBegin - length - (held > 0 ? held : 0);
     } else if (f->fileEnded && f->rawBegin == f->rawEnd && status != U_BUFFER_OVERFLOW_ERROR) {
       f->textEnded = true;
     }
