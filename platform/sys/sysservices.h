@@ -10,6 +10,8 @@
 // value did not fit: the buffer then holds "", never a cut value. A null buffer or a size
 // of 0 only measures.
 int np_env_get(const char* name, char* buffer, int size);
+// The value of a variable as a string, whatever its length; empty when unset.
+std::string np_env_string(const char* name);
 // Sets a variable for this process and its children (a null value removes it); 0 on
 // success, -1 for an invalid name (null, empty or containing "=") or lack of memory.
 int np_env_set(const char* name, const char* value);
