@@ -144,6 +144,16 @@ TEST_F(TxtFileTest, InvalidBytesAreAnErrorWithTheirOffset) {
       {std::string("\xFF\xFEo\0k\0\n\0\x00\xD8x\0", 12), -1, 8},  // a lone surrogate
       {"ok\n\x81\x20", NP_ENC_SHIFT_JIS, 3},
       // Cut between the converter's reads: the bytes it holds still count.
+      {std::string("\xEF\xBB\xD8\xD8\xD8\xD8x\0", 8), NP_ENC_UTF16LE, 2},
+      {[] {  // a lone lead unit at the end of one read, the next unit in the next read
+         std::string bytes;
+         for (int i = 0; i < 32769; ++i) bytes += std::string("a\0", 2);
+         return bytes + std::string(
+                            "\0\xD8"
+                            "b\0",
+                            4);
+       }(),
+       NP_ENC_UTF16LE, 65538},
       {std::string("ib\xEA"
                    "58\0\xDA",
                    7),

@@ -87,7 +87,11 @@ struct np_fio_text {
   std::unique_ptr<char[]> raw;
   int rawBegin = 0;
   int rawEnd = 0;
-  std::int64_t rawOffset = 0;        // file offset of raw[0]
+  std::int64_t rawOffset = 0;  // file offset of raw[0]
+  // The last bytes before raw[0] in the file (as many as `history` holds or there are),
+  // for finding the place of an invalid sequence that began in the previous read.
+  unsigned char history[32] = {};
+  int historyLength = 0;
   std::int64_t invalidPosition = 0;  // file offset of the sequence that invalidAhead means
   std::unique_ptr<UChar[]> pivot;
   int carried = 0;  // a lead surrogate kept at pivot[0] for the next piece
@@ -195,6 +199,7 @@ bool flush(np_fio_text* f) {
 void resetReading(np_fio_text* f) {
   f->cur = f->end = f->filled = 0;
   f->rawBegin = f->rawEnd = 0;
+  f->historyLength = 0;
   f->carried = 0;
   f->fileEnded = f->textEnded = f->invalidAhead = f->skipLineFeed = false;
   f->reading = false;
@@ -231,6 +236,54 @@ int fillUtf8(np_fio_text* f) {
   }
 }
 
+// Keeps the last bytes of the raw buffer before it is read into again.
+void keepHistory(np_fio_text* f) {
+  const int size = static_cast<int>(sizeof f->history);
+  const int fromRaw = std::min(f->rawEnd, size);
+  const int fromOld = std::min(f->historyLength, size - fromRaw);
+  std::memmove(f->history, f->history + f->historyLength - fromOld,
+               static_cast<std::size_t>(fromOld));
+  std::memcpy(f->history + fromOld, f->raw.get() + f->rawEnd - fromRaw,
+              static_cast<std::size_t>(fromRaw));
+  f->historyLength = fromOld + fromRaw;
+}
+
+// The file offset of the invalid sequence that the converter stopped at in a call that
+// began at raw[callBegin] holding `held` bytes of earlier input. Where the converter held
+// bytes across reads its own account of the place is unreliable, so the bytes from the
+// last character boundary on are converted again in one piece by a fresh converter.
+std::int64_t invalidPlace(np_fio_text* f, int callBegin, int held) {
+  const std::int64_t callOffset = f->rawOffset + callBegin;
+  std::string bytes;
+  if (held > callBegin) {
+    const int fromHistory = held - callBegin;
+    if (fromHistory > f->historyLength) return callOffset;
+    bytes.assign(reinterpret_cast<const char*>(f->history) + f->historyLength - fromHistory,
+                 static_cast<std::size_t>(fromHistory));
+    bytes.append(f->raw.get(), static_cast<std::size_t>(f->rawEnd));
+  } else {
+    bytes.assign(f->raw.get() + callBegin - held,
+                 static_cast<std::size_t>(f->rawEnd - callBegin + held));
+  }
+  const std::int64_t start = callOffset - held;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> fresh(
+      ucnv_open(np_uchar_icuname(f->encoding), &status));
+  if (U_FAILURE(status)) return start;
+  ucnv_setToUCallBack(fresh.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::u16string units(2 * bytes.size() + 4, u'\0');
+  UChar* target = units.data();
+  const char* source = bytes.data();
+  ucnv_toUnicode(fresh.get(), &target, units.data() + units.size(), &source,
+                 bytes.data() + bytes.size(), nullptr, f->fileEnded, &status);
+  if (!U_FAILURE(status) || status == U_BUFFER_OVERFLOW_ERROR) return start;
+  char invalid[32];
+  int8_t length = sizeof invalid;
+  UErrorCode ignored = U_ZERO_ERROR;
+  ucnv_getInvalidChars(fresh.get(), invalid, &length, &ignored);
+  return start + (source - bytes.data()) - length;
+}
+
 // Other encodings: file bytes through the converter into the window.
 int fillConverted(np_fio_text* f) {
   char* w = f->window.get();
@@ -241,6 +294,7 @@ int fillConverted(np_fio_text* f) {
     if (f->invalidAhead) return invalidAt(f, f->invalidPosition);
     if (f->textEnded) return 0;
     if (f->rawBegin == f->rawEnd && !f->fileEnded) {
+      keepHistory(f);
       f->rawOffset += f->rawEnd;
       f->rawBegin = f->rawEnd = 0;
       const std::int64_t got = np_fio_getb(f->file, f->raw.get(), kRawSize);
@@ -249,21 +303,17 @@ int fillConverted(np_fio_text* f) {
       f->rawEnd = static_cast<int>(got);
     }
     UChar* target = pivot + f->carried;
+    const int callBegin = f->rawBegin;
+    UErrorCode ignored = U_ZERO_ERROR;
+    const int32_t heldBefore = ucnv_toUCountPending(f->converter.get(), &ignored);
     const char* source = f->raw.get() + f->rawBegin;
     UErrorCode status = U_ZERO_ERROR;
     ucnv_toUnicode(f->converter.get(), &target, pivot + kPivotUnits, &source,
                    f->raw.get() + f->rawEnd, nullptr, f->fileEnded, &status);
     f->rawBegin = static_cast<int>(source - f->raw.get());
     if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
-      char invalid[32];
-      int8_t length = sizeof invalid;
-      UErrorCode ignored = U_ZERO_ERROR;
-      ucnv_getInvalidChars(f->converter.get(), invalid, &length, &ignored);
-      // Bytes after the invalid ones that the converter holds to read again lie before
-      // the source position too.
-      const int32_t held = ucnv_toUCountPending(f->converter.get(), &ignored);
       f->invalidAhead = true;
-      f->invalidPosition = f->rawOffset + f->rawBegin - length - (held > 0 ? held : 0);
+      f->invalidPosition = invalidPlace(f, callBegin, heldBefore > 0 ? heldBefore : 0);
     } else if (f->fileEnded && f->rawBegin == f->rawEnd && status != U_BUFFER_OVERFLOW_ERROR) {
       f->textEnded = true;
     }
