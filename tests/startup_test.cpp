@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
@@ -25,10 +25,7 @@ QzbString S(const char* text) {
 class StartupTest : public LibraryTest {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("qzb_home_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(home_);
+    home_ = scratch_.path();
     fs::create_directories(home_ / "etc/macros");
     fs::create_directories(home_ / "share/msg");
     for (const char* name :
@@ -50,11 +47,10 @@ class StartupTest : public LibraryTest {
       const auto found = saved_.find(name);
       np_env_set(name, found == saved_.end() ? nullptr : found->second.c_str());
     }
-    fs::remove_all(home_);
   }
   void write(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path) << content;
+    putFile(path.string(), content);
   }
   void plugins(const std::string& directory) {
     int status = -1;
@@ -70,6 +66,7 @@ class StartupTest : public LibraryTest {
     return value.isNull() ? "<null>" : value.asCstr();
   }
 
+  ScratchDirectory scratch_;
   fs::path home_;
   const char* error_ = nullptr;
   std::map<std::string, std::string> saved_;

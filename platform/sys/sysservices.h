@@ -1,4 +1,9 @@
-// System services: environment, monotonic time stamps and unique identifiers.
+// System services: environment, monotonic time stamps and unique identifiers; with the
+// environment as a whole and the locale's character set (environment.h), processes (proc.h) and
+// modules (dso.h). The component may include the C++ standard library, POSIX threads, the types and
+// constants of the system calls it makes (time.h, sys/random.h, signal.h, spawn.h, dlfcn.h,
+// langinfo.h, fcntl.h), platform/os (through which every call on the environment, clocks,
+// random numbers, processes and modules goes), platform/chr and platform/bb.
 #pragma once
 
 #include <cstdint>
