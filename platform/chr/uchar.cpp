@@ -466,15 +466,8 @@ long np_uchar_validlength(const char* text, long size) {
       ++i;
       continue;
     }
-    // Near the end the sequence is decoded from a copy with a terminator after it.
-    unsigned char tail[5] = {};
-    const unsigned char* at = p + i;
-    if (size - i < 4) {
-      std::memcpy(tail, at, static_cast<std::size_t>(size - i));
-      at = tail;
-    }
-    int codePoint;
-    const int n = decode(at, &codePoint);
+    std::uint32_t codePoint;
+    const int n = np_utf8_decode(p + i, static_cast<std::size_t>(size - i), &codePoint);
     if (n <= 0) return i;
     i += n;
   }
