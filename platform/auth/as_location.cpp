@@ -11,7 +11,7 @@ namespace {
 
 std::string underHome(const std::string& path) {
   if (path[0] == '/') return path;
-  const std::string home = np_env_value("QZEXEC_HOME");
+  const std::string home = np_env_string("QZEXEC_HOME");
   if (home.empty()) return path;
   std::string joined(home.size() + path.size() + 2, '\0');
   if (np_fio_pcat(home.c_str(), path.c_str(), joined.data(), static_cast<int>(joined.size())) !=
