@@ -270,6 +270,18 @@ TEST_F(AuthClientTest, AHashOfAnotherCostIsRenewedOnLogin) {
   Authenticated wrong;
   authenticate(wrong, "alice", "wrong");
   EXPECT_EQ(hashLine(), before) << "renewed without the right password";
+  {
+    // A store that cannot be written keeps the old hash; the login succeeds all the same.
+    const SystemCallsRestored restore;
+    np_os().rename = [](const char*, const char*) {
+      errno = EROFS;
+      return -1;
+    };
+    Authenticated unwritable;
+    authenticate(unwritable, "alice", "right");
+    EXPECT_EQ(unwritable.rc, 0) << unwritable.error();
+  }
+  EXPECT_EQ(hashLine(), before);
   Authenticated a;
   authenticate(a, "alice", "right");
   ASSERT_EQ(a.rc, 0);
