@@ -1,0 +1,80 @@
+// The generic URI object, the generic split of a URI string shared by the URI classes, and
+// the component factories that choose the class by scheme.
+#include <new>
+
+#include "uri_internal.h"
+
+namespace qzb_uri {
+
+void splitGeneric(const QzbString& text, GenericParts* parts) {
+  if (text.length() == 0) return;
+  const int colon = text.find(kColon, 0);
+  int start = 0;
+  if (colon > 0) {
+    parts->scheme = text.mid(0, colon);
+    start = colon;
+  }
+  const int slashes = text.find(kDoubleSlash, start + 1);
+  if (slashes <= 0) return;
+  const int host = slashes + 2;
+  const int slash = text.find(kSlash, host);
+  if (slash <= 0) return;
+  if (slash > host) parts->server = text.mid(static_cast<unsigned int>(host), slash - host);
+  parts->path = text.mid(static_cast<unsigned int>(slash + 1), -1);
+}
+
+QzURIImpl::QzURIImpl(const QzbString& text) : text_(text) {
+  GenericParts parts;
+  splitGeneric(text, &parts);
+  scheme_ = parts.scheme;
+  server_ = parts.server;
+  path_ = parts.path;
+}
+
+QzURIImpl::QzURIImpl(const QzbString& scheme, const QzbString& server, const QzbString& path,
+                     const QzbString& query, const QzbString& fragment)
+    : scheme_(scheme),
+      server_(server),
+      path_(withSlashes(path)),
+      query_(query),
+      fragment_(fragment) {}
+
+void QzURIImpl::release() {
+  delete this;
+}
+
+QzbString QzURIImpl::build(const QzbString& path) const {
+  const bool hasScheme = present(scheme_);
+  const bool hasServer = present(server_);
+  if (hasScheme && hasServer) return qzbStringFormat("%S://%S/%S", &scheme_, &server_, &path);
+  if (hasScheme) return qzbStringFormat("%S:///%S", &scheme_, &path);
+  if (hasServer) return qzbStringFormat("//%S/%S", &server_, &path);
+  return qzbStringFormat("/%S", &path);
+}
+
+QzbString QzURIImpl::getURIString() {
+  if (!present(text_)) text_ = build(path_);
+  return text_;
+}
+
+QzbString QzURIImpl::getEscapedURIString() {
+  return build(escapedOrRaw(path_));
+}
+
+}  // namespace qzb_uri
+
+using namespace qzb_uri;
+
+QzURI* getURI(const QzbString& scheme, const QzbString& server, const QzbString& path) {
+  const QzbString none("", true);
+  return getFullURI(scheme, server, path, none, none);
+}
+
+QzURI* getFullURI(const QzbString& scheme, const QzbString& server, const QzbString& path,
+                  const QzbString& query, const QzbString& fragment) {
+  const QzbString none("", true);
+  if (scheme.compare("qzr", false) == 0) return getReposURIFromComponents(server, path, none);
+  if (scheme.compare("qzd", true) == 0 || scheme.compare("qzf", true) == 0)
+    return getDataURIFromComponents(scheme, server, path, none, none, none, none, none);
+  return new (std::nothrow) QzURIImpl(scheme, server, path, query, fragment);
+}

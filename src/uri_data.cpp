@@ -1,0 +1,226 @@
+// Data URIs: "qzd://source.Type/level1/level2/level3/item" and
+// "qzf://host.Type/source/level1/level2/level3/item".
+#include <new>
+
+#include "uri_internal.h"
+
+namespace {
+
+using qzb_uri::DataComponents;
+using qzb_uri::kDot;
+using qzb_uri::kSlash;
+using qzb_uri::present;
+using qzb_uri::unescapedOrRaw;
+
+const QzbString kEmpty("", true);
+
+bool isScheme(const QzbString& scheme, const char* name) {
+  return scheme.compare(name, true) == 0;
+}
+
+// The characters strictly between two slash positions (the first may be -1, "not found").
+QzbString between(const QzbString& text, int after, int before) {
+  return text.mid(static_cast<unsigned int>(after + 1), before - after - 1);
+}
+
+// Splits the server part at its first "." into the unescaped name before it and the type
+// after it as it stands; without a "." (or with one in front) all of it is the name and
+// the type is `noType`.
+void splitServer(const QzbString& server, QzbString* name, QzbString* type, const char* noType) {
+  const int dot = server.find(kDot, 0);
+  if (dot <= 0) {
+    *name = unescapedOrRaw(server);
+    *type = QzbString(noType, true);
+  } else {
+    *name = unescapedOrRaw(server.mid(0, dot));
+    *type = server.mid(static_cast<unsigned int>(dot + 1), -1);
+  }
+}
+
+// The next "/" of the path from one past `previous`, or from `fallback` when `previous` is
+// not past the start.
+int nextSlash(const QzbString& path, int previous, int fallback) {
+  return path.find(kSlash, previous >= 1 ? previous + 1 : fallback);
+}
+
+// The positions of the path rule: the first slashes in turn, the last one closing the
+// deepest level, and the item after the last slash. The rule is applied literally to short
+// paths too, where levels may overlap.
+void splitQzdPath(const QzbString& p, DataComponents* out) {
+  if (p.isNull() || p.length() <= 3) return;
+  const int s1 = p.find(kSlash, 0);
+  const int s2 = nextSlash(p, s1, 1);
+  int s3 = nextSlash(p, s2, 2);
+  const int last = p.rfind(kSlash);
+  if (last != s3) s3 = last;
+  if (s1 > 0) out->level1 = unescapedOrRaw(p.mid(0, s1));
+  if (s2 - s1 > 1) out->level2 = unescapedOrRaw(between(p, s1, s2));
+  if (s3 - s2 > 1) out->level3 = unescapedOrRaw(between(p, s2, s3));
+  if (static_cast<int>(p.length()) - last > 1)
+    out->item = unescapedOrRaw(p.mid(static_cast<unsigned int>(last + 1), -1));
+}
+
+void splitQzfPath(const QzbString& p, DataComponents* out) {
+  if (p.isNull() || p.length() <= 4) return;
+  const int s1 = p.find(kSlash, 0);
+  const int s2 = nextSlash(p, s1, 1);
+  const int s3 = nextSlash(p, s2, 2);
+  int s4 = nextSlash(p, s3, 3);
+  const int last = p.rfind(kSlash);
+  if (last != s4) s4 = last;
+  if (s1 > 0) out->sourceName = unescapedOrRaw(p.mid(0, s1));
+  if (s2 - s1 > 1) out->level1 = unescapedOrRaw(between(p, s1, s2));
+  if (s3 - s2 > 1) out->level2 = unescapedOrRaw(between(p, s2, s3));
+  if (s4 - s3 > 1) out->level3 = unescapedOrRaw(between(p, s3, s4));
+  if (static_cast<int>(p.length()) - last > 1)
+    out->item = unescapedOrRaw(p.mid(static_cast<unsigned int>(last + 1), -1));
+}
+
+// Splits a data URI string into its scheme and components; components whose part is not
+// there are left as they were.
+bool splitDataURI(const QzbString& uri, QzbString* scheme, DataComponents* out) {
+  qzb_uri::GenericParts parts;
+  qzb_uri::splitGeneric(uri, &parts);
+  *scheme = parts.scheme;
+  if (isScheme(parts.scheme, "qzd")) {
+    out->hostName = kEmpty;
+    splitServer(parts.server, &out->sourceName, &out->sourceType, "ODBC");
+    splitQzdPath(parts.path, out);
+    return true;
+  }
+  if (isScheme(parts.scheme, "qzf")) {
+    splitServer(parts.server, &out->hostName, &out->sourceType, "");
+    splitQzfPath(parts.path, out);
+    return true;
+  }
+  return false;
+}
+
+// The URI text of a scheme and components: the deepest component present decides how far
+// the text goes, and the components before it are written even when empty. Null for a
+// scheme other than "qzd" and "qzf".
+QzbString buildText(const QzbString& scheme, const DataComponents& c) {
+  const QzbString* s = &scheme;
+  const QzbString* n = &c.sourceName;
+  const QzbString* t = &c.sourceType;
+  const QzbString* l1 = &c.level1;
+  const QzbString* l2 = &c.level2;
+  const QzbString* l3 = &c.level3;
+  const QzbString* i = &c.item;
+  if (isScheme(scheme, "qzd")) {
+    if (present(c.sourceName)) {
+      if (present(c.item)) return qzbStringFormat("%S://%S.%S/%S/%S/%S/%S", s, n, t, l1, l2, l3, i);
+      if (present(c.level3)) return qzbStringFormat("%S://%S.%S/%S/%S/%S/", s, n, t, l1, l2, l3);
+      if (present(c.level2)) return qzbStringFormat("%S://%S.%S/%S/%S/", s, n, t, l1, l2);
+      if (present(c.level1)) return qzbStringFormat("%S://%S.%S/%S/", s, n, t, l1);
+      return qzbStringFormat("%S://%S.%S/", s, n, t);
+    }
+    if (present(c.item)) return qzbStringFormat("%S:///%S/%S/%S/%S", s, l1, l2, l3, i);
+    if (present(c.level3)) return qzbStringFormat("%S:///%S/%S/%S/", s, l1, l2, l3);
+    if (present(c.level2)) return qzbStringFormat("%S:///%S/%S/", s, l1, l2);
+    if (present(c.level1)) return qzbStringFormat("%S:///%S/", s, l1);
+    return qzbStringFormat("%S:///", s);
+  }
+  if (isScheme(scheme, "qzf")) {
+    const QzbString* h = &c.hostName;
+    if (present(c.hostName)) {
+      if (present(c.item))
+        return qzbStringFormat("%S://%S.%S/%S/%S/%S/%S/%S", s, h, t, n, l1, l2, l3, i);
+      if (present(c.level3))
+        return qzbStringFormat("%S://%S.%S/%S/%S/%S/%S/", s, h, t, n, l1, l2, l3);
+      if (present(c.level2)) return qzbStringFormat("%S://%S.%S/%S/%S/%S/", s, h, t, n, l1, l2);
+      if (present(c.level1)) return qzbStringFormat("%S://%S.%S/%S/%S/", s, h, t, n, l1);
+      if (present(c.sourceName)) return qzbStringFormat("%S://%S.%S/%S/", s, h, t, n);
+      return qzbStringFormat("%S://%S.%S/", s, h, t);
+    }
+    if (present(c.item)) return qzbStringFormat("%S:///%S/%S/%S/%S/%S", s, n, l1, l2, l3, i);
+    if (present(c.level3)) return qzbStringFormat("%S:///%S/%S/%S/%S/", s, n, l1, l2, l3);
+    if (present(c.level2)) return qzbStringFormat("%S:///%S/%S/%S/", s, n, l1, l2);
+    if (present(c.level1)) return qzbStringFormat("%S:///%S/%S/", s, n, l1);
+    return qzbStringFormat("%S:///%S/", s, n);
+  }
+  return QzbString();
+}
+
+}  // namespace
+
+namespace qzb_uri {
+
+QzDataURIImpl::QzDataURIImpl(const QzbString& text) {
+  if (!splitDataURI(text, &scheme_, &parts_)) return;
+  text_ = text;
+  deriveServerAndPath();
+}
+
+QzDataURIImpl::QzDataURIImpl(const QzbString& scheme, const DataComponents& components)
+    : scheme_(scheme), parts_(components) {}
+
+void QzDataURIImpl::release() {
+  delete this;
+}
+
+// Server and path follow from the components; once set they are kept.
+void QzDataURIImpl::deriveServerAndPath() {
+  const DataComponents& c = parts_;
+  if (isScheme(scheme_, "qzd")) {
+    if (!present(path_)) path_ = qzbStringFormat("%S/%S/%S/", &c.level1, &c.level2, &c.level3);
+    if (!present(server_))
+      server_ = present(c.sourceType) ? qzbStringFormat("%S.%S", &c.sourceName, &c.sourceType)
+                                      : c.sourceName;
+  } else if (isScheme(scheme_, "qzf")) {
+    if (!present(path_))
+      path_ = qzbStringFormat("%S/%S/%S/%S/", &c.sourceName, &c.level1, &c.level2, &c.level3);
+    if (!present(server_))
+      server_ =
+          present(c.hostName) ? qzbStringFormat("%S.%S", &c.hostName, &c.sourceType) : c.hostName;
+  }
+}
+
+QzbString QzDataURIImpl::getURIString() {
+  if (present(text_)) return text_;
+  deriveServerAndPath();
+  text_ = buildText(scheme_, parts_);
+  return text_;
+}
+
+QzbString QzDataURIImpl::getEscapedURIString() {
+  deriveServerAndPath();
+  DataComponents escaped = parts_;
+  escaped.sourceName = escapedOrRaw(parts_.sourceName);
+  escaped.level1 = escapedOrRaw(parts_.level1);
+  escaped.level2 = escapedOrRaw(parts_.level2);
+  escaped.level3 = escapedOrRaw(parts_.level3);
+  escaped.item = escapedOrRaw(parts_.item);
+  return buildText(scheme_, escaped);
+}
+
+}  // namespace qzb_uri
+
+using namespace qzb_uri;
+
+bool getDataURIComponentsFromString(const QzbString& uri, QzbString* scheme, QzbString* sourceName,
+                                    QzbString* sourceType, QzbString* level1, QzbString* level2,
+                                    QzbString* level3, QzbString* item, QzbString* hostName) {
+  // The components start as the caller's, so that those the text does not have stay so.
+  DataComponents parts{*sourceName, *sourceType, *level1, *level2, *level3, *item, *hostName};
+  const bool ok = splitDataURI(uri, scheme, &parts);
+  *sourceName = parts.sourceName;
+  *sourceType = parts.sourceType;
+  *level1 = parts.level1;
+  *level2 = parts.level2;
+  *level3 = parts.level3;
+  *item = parts.item;
+  *hostName = parts.hostName;
+  return ok;
+}
+
+QzDataURI* getDataURIFromComponents(const QzbString& scheme, const QzbString& hostName,
+                                    const QzbString& sourceName, const QzbString& sourceType,
+                                    const QzbString& level1, const QzbString& level2,
+                                    const QzbString& level3, const QzbString& item) {
+  const DataComponents parts{unescapedOrRaw(sourceName), sourceType,
+                             unescapedOrRaw(level1),     unescapedOrRaw(level2),
+                             unescapedOrRaw(level3),     unescapedOrRaw(item),
+                             unescapedOrRaw(hostName)};
+  return new (std::nothrow) QzDataURIImpl(scheme, parts);
+}

@@ -1,0 +1,118 @@
+// Repository URIs: "qzr://server/path/name(Type)", with navigation to the parent and root
+// folders.
+#include <new>
+
+#include "uri_internal.h"
+
+namespace {
+
+const QzbString kFolder("Folder", true);
+const QzbString kEmpty("", true);
+const QzbString kOpen("(", true);
+const QzbString kClose(")", true);
+
+// The characters strictly between positions `open` and `close`; empty unless close follows
+// open.
+QzbString between(const QzbString& text, int open, int close) {
+  if (close <= open) return kEmpty;
+  return text.mid(static_cast<unsigned int>(open + 1), close - open - 1);
+}
+
+}  // namespace
+
+namespace qzb_uri {
+
+QzReposURIImpl::QzReposURIImpl(const QzbString& text) {
+  if (getPathURLComponentsFromString(text, &scheme_, &server_, &path_, &type_)) text_ = text;
+}
+
+QzReposURIImpl::QzReposURIImpl(const QzbString& server, const QzbString& path,
+                               const QzbString& type)
+    : scheme_("qzr", true), server_(server), path_(path), type_(type) {}
+
+void QzReposURIImpl::release() {
+  delete this;
+}
+
+QzbString QzReposURIImpl::build(const QzbString& path) const {
+  if (present(scheme_)) return qzbStringFormat("%S://%S/%S(%S)", &scheme_, &server_, &path, &type_);
+  return qzbStringFormat("qzr://%S/%S(%S)", &server_, &path, &type_);
+}
+
+QzbString QzReposURIImpl::getURIString() {
+  if (!present(text_)) text_ = build(path_);
+  return text_;
+}
+
+QzbString QzReposURIImpl::getEscapedURIString() {
+  return build(escapedOrRaw(path_));
+}
+
+QzbString QzReposURIImpl::getLocalURIString() {
+  if (present(scheme_)) return qzbStringFormat("%S:///%S(%S)", &scheme_, &path_, &type_);
+  return qzbStringFormat("qzr:///%S(%S)", &path_, &type_);
+}
+
+QzbString QzReposURIImpl::getObjectName() {
+  if (!present(path_)) return kEmpty;
+  const int slash = path_.rfind(kSlash);
+  if (slash <= 0) return path_;
+  return path_.mid(static_cast<unsigned int>(slash + 1), -1);
+}
+
+bool QzReposURIImpl::isRootFolder() {
+  if (present(getPath())) return false;
+  const QzbString type = getObjectType();
+  return present(type) && type.compare(kFolder, true) == 0;
+}
+
+QzReposURI* QzReposURIImpl::getParentFolder() {
+  if (!present(path_)) return nullptr;
+  const int slash = path_.rfind(kSlash);
+  const QzbString parent = slash > 0 ? withSlashes(path_.mid(0, slash)) : kEmpty;
+  return new (std::nothrow) QzReposURIImpl(getRepositoryServer(), parent, kFolder);
+}
+
+QzReposURI* QzReposURIImpl::getRootFolder() {
+  return new (std::nothrow) QzReposURIImpl(getRepositoryServer(), kEmpty, kFolder);
+}
+
+QzbString QzReposURIImpl::getEmptyPart() {
+  return kEmpty;
+}
+
+}  // namespace qzb_uri
+
+using namespace qzb_uri;
+
+bool getPathURLComponentsFromString(const QzbString& uri, QzbString* scheme, QzbString* server,
+                                    QzbString* path, QzbString* type) {
+  GenericParts parts;
+  splitGeneric(uri, &parts);
+  if (scheme == nullptr) return false;
+  *scheme = parts.scheme;
+  if (parts.scheme.compare("qzr", true) != 0) return false;
+  if (server != nullptr) *server = unescapedOrRaw(parts.server);
+  const QzbString& p = parts.path;
+  QzbString name;
+  QzbString objectType = kFolder;
+  if (present(p)) {
+    const int open = p.rfind(kOpen);
+    const int close = p.rfind(kClose);
+    if (open >= 1 && close >= 1) {
+      name = p.mid(0, open);
+      objectType = between(p, open, close);
+    } else if (open == 0 && close >= 1) {
+      objectType = between(p, open, close);
+    }
+  }
+  if (type != nullptr) *type = objectType;
+  if (path != nullptr) *path = present(name) ? unescapedOrRaw(name) : kEmpty;
+  return true;
+}
+
+QzReposURI* getReposURIFromComponents(const QzbString& server, const QzbString& path,
+                                      const QzbString& type) {
+  return new (std::nothrow)
+      QzReposURIImpl(unescapedOrRaw(server), withSlashes(unescapedOrRaw(path)), type);
+}

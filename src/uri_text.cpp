@@ -1,0 +1,211 @@
+// URI text: the choice of URI class for a URI string, percent-escaping and unescaping, the
+// slash forms and the native path of a URI.
+#include <cstddef>
+#include <new>
+#include <string_view>
+
+#include "platform/chr/uchar.h"
+#include "qzbase/mempool.h"
+#include "string_builder.h"
+#include "string_internal.h"
+#include "uri_internal.h"
+
+using namespace qzb_uri;
+
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+// Inputs up to this many bytes are unescaped in a buffer on the stack.
+constexpr std::size_t kStackBytes = 512;
+
+int hexValue(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+bool isReserved(unsigned char c, const char* reserved, int64 reservedLength) {
+  if (reservedLength <= 0 || reserved == nullptr) return false;
+  for (int64 i = 0; i < reservedLength; ++i) {
+    if (static_cast<unsigned char>(reserved[i]) == c) return true;
+  }
+  return false;
+}
+
+void addEscape(QzbStringBuilder& out, unsigned char c) {
+  const char escape[3] = {'%', kHexDigits[c >> 4], kHexDigits[c & 0xF]};
+  out.add(escape, 3, 3);
+}
+
+// Collects the unescaped form of `text` into `buffer` (at least its size plus one bytes)
+// and returns the bytes written; a decoded zero byte ends the text there.
+std::size_t unescapeInto(std::string_view text, char* buffer) {
+  std::size_t written = 0;
+  const std::size_t size = text.size();
+  for (std::size_t i = 0; i < size;) {
+    const char c = text[i];
+    if (c == '%' && i + 2 < size) {
+      const int high = hexValue(static_cast<unsigned char>(text[i + 1]));
+      const int low = high < 0 ? -1 : hexValue(static_cast<unsigned char>(text[i + 2]));
+      if (low < 0) {
+        buffer[written++] = c;
+        buffer[written++] = text[i + 1];
+        buffer[written++] = text[i + 2];
+      } else {
+        const char decoded = static_cast<char>(high << 4 | low);
+        if (decoded == '\0') break;
+        buffer[written++] = decoded;
+      }
+      i += 3;
+    } else {
+      buffer[written++] = c;
+      ++i;
+    }
+  }
+  buffer[written] = '\0';
+  return written;
+}
+
+bool startsWith(std::string_view text, std::string_view prefix) {
+  return text.substr(0, prefix.size()) == prefix;
+}
+
+// Every occurrence of `from` in `in` turned into `to`; null and false for an empty text.
+bool convertSlashes(const QzbString& in, const QzbString& from, const QzbString& to,
+                    QzbString* out) {
+  if (in.length() == 0) {
+    out->setNull();
+    return false;
+  }
+  QzbString source(in);
+  *out = source.replace(from, to, 0, -1);
+  return true;
+}
+
+}  // namespace
+
+namespace qzb_uri {
+
+QzbString unescapedOrRaw(const QzbString& text) {
+  QzbString out;
+  return getUnEscapeStringFromURI(text, &out) ? out : text;
+}
+
+QzbString escapedOrRaw(const QzbString& text) {
+  QzbString out;
+  return getEscapeStringForURI(text, nullptr, 0, &out, nullptr) ? out : text;
+}
+
+QzbString withSlashes(const QzbString& text) {
+  QzbString out;
+  convertBackSlashesToSlashes(text, &out);
+  return out;
+}
+
+}  // namespace qzb_uri
+
+QzURI* getURIFromURIString(const QzbString& uri) {
+  if (uri.length() == 0) return nullptr;
+  if (uri.find(kSchemeEnd, 0) <= 0) return nullptr;
+  const std::string_view text = QzbStringAccess::bytes(uri);
+  if (startsWith(text, "qzr://")) return new (std::nothrow) QzReposURIImpl(uri);
+  if (startsWith(text, "qzd://") || startsWith(text, "qzf://"))
+    return new (std::nothrow) QzDataURIImpl(uri);
+  return new (std::nothrow) QzURIImpl(uri);
+}
+
+bool getEscapeStringForURI(const QzbString& in, const char* reserved, int64 reservedLength,
+                           QzbString* out, QzbString* error) {
+  if (out == nullptr) {
+    if (error != nullptr)
+      *error = QzbString("The output variable is not allocated or defined to be used.", false);
+    return false;
+  }
+  if (in.length() == 0) {
+    *out = in;
+    return true;
+  }
+  const std::string_view text = QzbStringAccess::bytes(in);
+  QzbStringBuilder built(static_cast<unsigned int>(text.size()));
+  bool complete = true;
+  // Bytes that pass unchanged are added as one run.
+  std::size_t run = 0;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      if (isReserved(c, reserved, reservedLength)) {
+        built.add(text.data() + run, static_cast<int>(i - run), static_cast<int>(i - run));
+        addEscape(built, c);
+        run = i + 1;
+      }
+      ++i;
+      continue;
+    }
+    int length = 0;
+    if (np_uchar_toint(text.data() + i, &length) < 0 || length < 1) {
+      complete = false;
+      break;
+    }
+    built.add(text.data() + run, static_cast<int>(i - run), static_cast<int>(i - run));
+    for (int k = 0; k < length; ++k) addEscape(built, static_cast<unsigned char>(text[i + k]));
+    i += static_cast<std::size_t>(length);
+    run = i;
+  }
+  built.add(text.data() + run, static_cast<int>(i - run), static_cast<int>(i - run));
+  bool failed = false;
+  out->append(built.result(), &failed);
+  return complete && !failed;
+}
+
+bool getUnEscapeStringFromURI(const QzbString& in, QzbString* out) {
+  if (out == nullptr) return false;
+  // Held here, so that `out` may be the input itself.
+  const QzbString source(in);
+  out->setNull();
+  const std::string_view text = QzbStringAccess::bytes(source);
+  if (text.empty()) {
+    out->assign("");
+    return !out->isNull();
+  }
+  // Nothing to decode: an owned text is shared as it is.
+  if (text.find('%') == std::string_view::npos && !QzbStringAccess::isStatic(source)) {
+    *out = source;
+    return true;
+  }
+  char onStack[kStackBytes + 1];
+  char* buffer = onStack;
+  void* block = nullptr;
+  if (text.size() > kStackBytes) {
+    if (!QzbMemPool::getBytes(static_cast<unsigned int>(text.size() + 1), &block)) return false;
+    buffer = static_cast<char*>(block);
+  }
+  unescapeInto(text, buffer);
+  bool failed = false;
+  out->append(buffer, &failed);
+  QzbMemPool::freeBytes(block);
+  return !failed;
+}
+
+bool convertSlashesToBackSlashes(const QzbString& in, QzbString* out) {
+  return convertSlashes(in, kSlash, kBackSlash, out);
+}
+
+bool convertBackSlashesToSlashes(const QzbString& in, QzbString* out) {
+  return convertSlashes(in, kBackSlash, kSlash, out);
+}
+
+bool getNativePath(QzURI* uri, QzbString* out) {
+  if (uri == nullptr) return false;
+  const QzbString path = uri->getPath();
+  const QzbString server = uri->getServer();
+  QzbString converted;
+  if (!convertSlashesToBackSlashes(path, &converted)) converted = path;
+  if (present(server))
+    *out = qzbStringFormat("\\\\%S\\%S", &server, &converted);
+  else
+    *out = converted;
+  return true;
+}
