@@ -36,6 +36,7 @@ const np_os_calls kSystemCalls = {
     .access = ::access,
     .readlink = ::readlink,
     .getcwd = ::getcwd,
+    .isatty = ::isatty,
     .mkdir = ::mkdir,
     .rmdir = ::rmdir,
     .opendir = ::opendir,

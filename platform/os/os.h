@@ -38,6 +38,7 @@ struct np_os_calls {
   int (*access)(const char* path, int mode);
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   char* (*getcwd)(char* buffer, size_t size);
+  int (*isatty)(int fd);
   // Directories.
   int (*mkdir)(const char* path, mode_t mode);
   int (*rmdir)(const char* path);
@@ -72,8 +73,8 @@ struct np_os_calls {
   ssize_t (*getrandom)(void* buffer, size_t size, unsigned int flags);
 };
 
-// The table in use.
-np_os_calls& np_os();
+// The table in use; exported, so that the qzb tool makes its calls through it too.
+__attribute__((visibility("default"))) np_os_calls& np_os();
 // The system's own functions, for a replacement that wants to pass a call on.
 const np_os_calls& np_os_system();
 // Puts every entry of the table back to the system's function.
