@@ -76,5 +76,6 @@ QzURI* getFullURI(const QzbString& scheme, const QzbString& server, const QzbStr
   if (scheme.compare("qzr", false) == 0) return getReposURIFromComponents(server, path, none);
   if (scheme.compare("qzd", true) == 0 || scheme.compare("qzf", true) == 0)
     return getDataURIFromComponents(scheme, server, path, none, none, none, none, none);
+  if (scheme.compare("qzwt", false) == 0) return getWorkTableURIFromComponents(path);
   return new (std::nothrow) QzURIImpl(scheme, server, path, query, fragment);
 }

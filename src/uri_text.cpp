@@ -113,6 +113,7 @@ QzURI* getURIFromURIString(const QzbString& uri) {
   if (startsWith(text, "qzr://")) return new (std::nothrow) QzReposURIImpl(uri);
   if (startsWith(text, "qzd://") || startsWith(text, "qzf://"))
     return new (std::nothrow) QzDataURIImpl(uri);
+  if (startsWith(text, "qzwt://")) return parseWorkTableURI(uri);
   return new (std::nothrow) QzURIImpl(uri);
 }
 
