@@ -6,29 +6,30 @@
 
 namespace qzb_uri {
 
-void splitGeneric(const QzbString& text, GenericParts* parts) {
-  if (text.length() == 0) return;
-  const int colon = text.find(kColon, 0);
+GenericParts splitGeneric(const CharView& text) {
+  GenericParts parts;
+  if (text.bytes().empty()) return parts;
+  const int colon = text.find(':', 0);
   int start = 0;
   if (colon > 0) {
-    parts->scheme = text.mid(0, colon);
+    parts.scheme = text.part(0, colon);
     start = colon;
   }
-  const int slashes = text.find(kDoubleSlash, start + 1);
-  if (slashes <= 0) return;
+  const int slashes = text.find("//", start + 1);
+  if (slashes <= 0) return parts;
   const int host = slashes + 2;
-  const int slash = text.find(kSlash, host);
-  if (slash <= 0) return;
-  if (slash > host) parts->server = text.mid(static_cast<unsigned int>(host), slash - host);
-  parts->path = text.mid(static_cast<unsigned int>(slash + 1), -1);
+  const int slash = text.find('/', host);
+  if (slash <= 0) return parts;
+  if (slash > host) parts.server = text.part(host, slash - host);
+  parts.path = text.part(slash + 1, -1);
+  return parts;
 }
 
 QzURIImpl::QzURIImpl(const QzbString& text) : text_(text) {
-  GenericParts parts;
-  splitGeneric(text, &parts);
-  scheme_ = parts.scheme;
-  server_ = parts.server;
-  path_ = parts.path;
+  const GenericParts parts = splitGeneric(CharView(text));
+  parts.scheme.assignTo(&scheme_);
+  parts.server.assignTo(&server_);
+  parts.path.assignTo(&path_);
 }
 
 QzURIImpl::QzURIImpl(const QzbString& scheme, const QzbString& server, const QzbString& path,

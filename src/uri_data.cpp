@@ -6,9 +6,10 @@
 
 namespace {
 
+using qzb_uri::assignUnescaped;
+using qzb_uri::CharView;
+using qzb_uri::concat;
 using qzb_uri::DataComponents;
-using qzb_uri::kDot;
-using qzb_uri::kSlash;
 using qzb_uri::present;
 using qzb_uri::unescapedOrRaw;
 
@@ -18,78 +19,88 @@ bool isScheme(const QzbString& scheme, const char* name) {
   return scheme.compare(name, true) == 0;
 }
 
-// The characters strictly between two slash positions (the first may be -1, "not found").
-QzbString between(const QzbString& text, int after, int before) {
-  return text.mid(static_cast<unsigned int>(after + 1), before - after - 1);
-}
-
 // Splits the server part at its first "." into the unescaped name before it and the type
 // after it as it stands; without a "." (or with one in front) all of it is the name and
 // the type is `noType`.
-void splitServer(const QzbString& server, QzbString* name, QzbString* type, const char* noType) {
-  const int dot = server.find(kDot, 0);
+void splitServer(const CharView& server, QzbString* name, QzbString* type, const char* noType) {
+  const int dot = server.find('.', 0);
   if (dot <= 0) {
-    *name = unescapedOrRaw(server);
+    assignUnescaped(name, server);
     *type = QzbString(noType, true);
   } else {
-    *name = unescapedOrRaw(server.mid(0, dot));
-    *type = server.mid(static_cast<unsigned int>(dot + 1), -1);
+    assignUnescaped(name, server.part(0, dot));
+    server.part(dot + 1, -1).assignTo(type);
   }
 }
 
 // The next "/" of the path from one past `previous`, or from `fallback` when `previous` is
 // not past the start.
-int nextSlash(const QzbString& path, int previous, int fallback) {
-  return path.find(kSlash, previous >= 1 ? previous + 1 : fallback);
+int nextSlash(const CharView& path, int previous, int fallback) {
+  return path.find('/', previous >= 1 ? previous + 1 : fallback);
 }
+
+// Sets *out to the unescaped characters of `path` strictly between two positions (the first
+// may be -1, "not found").
+void takeBetween(QzbString* out, const CharView& path, int after, int before) {
+  assignUnescaped(out, path.part(after + 1, before - after - 1));
+}
+
+// The outputs of splitting a data URI; components the text does not have are not written.
+struct DataTargets {
+  QzbString* sourceName;
+  QzbString* sourceType;
+  QzbString* level1;
+  QzbString* level2;
+  QzbString* level3;
+  QzbString* item;
+  QzbString* hostName;
+};
 
 // The positions of the path rule: the first slashes in turn, the last one closing the
 // deepest level, and the item after the last slash. The rule is applied literally to short
 // paths too, where levels may overlap.
-void splitQzdPath(const QzbString& p, DataComponents* out) {
-  if (p.isNull() || p.length() <= 3) return;
-  const int s1 = p.find(kSlash, 0);
+void splitQzdPath(const CharView& p, const DataTargets& out) {
+  const int length = p.length();
+  if (p.isNull() || length <= 3) return;
+  const int s1 = p.find('/', 0);
   const int s2 = nextSlash(p, s1, 1);
   int s3 = nextSlash(p, s2, 2);
-  const int last = p.rfind(kSlash);
+  const int last = p.rfind('/');
   if (last != s3) s3 = last;
-  if (s1 > 0) out->level1 = unescapedOrRaw(p.mid(0, s1));
-  if (s2 - s1 > 1) out->level2 = unescapedOrRaw(between(p, s1, s2));
-  if (s3 - s2 > 1) out->level3 = unescapedOrRaw(between(p, s2, s3));
-  if (static_cast<int>(p.length()) - last > 1)
-    out->item = unescapedOrRaw(p.mid(static_cast<unsigned int>(last + 1), -1));
+  if (s1 > 0) takeBetween(out.level1, p, -1, s1);
+  if (s2 - s1 > 1) takeBetween(out.level2, p, s1, s2);
+  if (s3 - s2 > 1) takeBetween(out.level3, p, s2, s3);
+  if (length - last > 1) takeBetween(out.item, p, last, length);
 }
 
-void splitQzfPath(const QzbString& p, DataComponents* out) {
-  if (p.isNull() || p.length() <= 4) return;
-  const int s1 = p.find(kSlash, 0);
+void splitQzfPath(const CharView& p, const DataTargets& out) {
+  const int length = p.length();
+  if (p.isNull() || length <= 4) return;
+  const int s1 = p.find('/', 0);
   const int s2 = nextSlash(p, s1, 1);
   const int s3 = nextSlash(p, s2, 2);
   int s4 = nextSlash(p, s3, 3);
-  const int last = p.rfind(kSlash);
+  const int last = p.rfind('/');
   if (last != s4) s4 = last;
-  if (s1 > 0) out->sourceName = unescapedOrRaw(p.mid(0, s1));
-  if (s2 - s1 > 1) out->level1 = unescapedOrRaw(between(p, s1, s2));
-  if (s3 - s2 > 1) out->level2 = unescapedOrRaw(between(p, s2, s3));
-  if (s4 - s3 > 1) out->level3 = unescapedOrRaw(between(p, s3, s4));
-  if (static_cast<int>(p.length()) - last > 1)
-    out->item = unescapedOrRaw(p.mid(static_cast<unsigned int>(last + 1), -1));
+  if (s1 > 0) takeBetween(out.sourceName, p, -1, s1);
+  if (s2 - s1 > 1) takeBetween(out.level1, p, s1, s2);
+  if (s3 - s2 > 1) takeBetween(out.level2, p, s2, s3);
+  if (s4 - s3 > 1) takeBetween(out.level3, p, s3, s4);
+  if (length - last > 1) takeBetween(out.item, p, last, length);
 }
 
-// Splits a data URI string into its scheme and components; components whose part is not
-// there are left as they were.
-bool splitDataURI(const QzbString& uri, QzbString* scheme, DataComponents* out) {
-  qzb_uri::GenericParts parts;
-  qzb_uri::splitGeneric(uri, &parts);
-  *scheme = parts.scheme;
-  if (isScheme(parts.scheme, "qzd")) {
-    out->hostName = kEmpty;
-    splitServer(parts.server, &out->sourceName, &out->sourceType, "ODBC");
+// Splits a data URI string into its scheme and components.
+bool splitDataURI(const QzbString& uri, QzbString* scheme, const DataTargets& out) {
+  const qzb_uri::GenericParts parts = qzb_uri::splitGeneric(CharView(uri));
+  qzb_uri::assignScheme(scheme, parts.scheme);
+  if (isScheme(*scheme, "qzd")) {
+    *out.hostName = kEmpty;
+    splitServer(parts.server, out.sourceName, out.sourceType, "ODBC");
     splitQzdPath(parts.path, out);
     return true;
   }
-  if (isScheme(parts.scheme, "qzf")) {
-    splitServer(parts.server, &out->hostName, &out->sourceType, "");
+  if (isScheme(*scheme, "qzf")) {
+    splitServer(parts.server, out.hostName, out.sourceType, "");
     splitQzfPath(parts.path, out);
     return true;
   }
@@ -147,9 +158,13 @@ QzbString buildText(const QzbString& scheme, const DataComponents& c) {
 namespace qzb_uri {
 
 QzDataURIImpl::QzDataURIImpl(const QzbString& text) {
-  if (!splitDataURI(text, &scheme_, &parts_)) return;
+  DataComponents& c = parts_;
+  if (!splitDataURI(
+          text, &scheme_,
+          {&c.sourceName, &c.sourceType, &c.level1, &c.level2, &c.level3, &c.item, &c.hostName}))
+    return;
   text_ = text;
-  deriveServerAndPath();
+  deriveDue_ = true;
 }
 
 QzDataURIImpl::QzDataURIImpl(const QzbString& scheme, const DataComponents& components)
@@ -161,30 +176,39 @@ void QzDataURIImpl::release() {
 
 // Server and path follow from the components; once set they are kept.
 void QzDataURIImpl::deriveServerAndPath() {
+  deriveDue_ = false;
   const DataComponents& c = parts_;
   if (isScheme(scheme_, "qzd")) {
-    if (!present(path_)) path_ = qzbStringFormat("%S/%S/%S/", &c.level1, &c.level2, &c.level3);
+    if (!present(path_)) path_ = concat({c.level1, "/", c.level2, "/", c.level3, "/"});
     if (!present(server_))
-      server_ = present(c.sourceType) ? qzbStringFormat("%S.%S", &c.sourceName, &c.sourceType)
-                                      : c.sourceName;
+      server_ = present(c.sourceType) ? concat({c.sourceName, ".", c.sourceType}) : c.sourceName;
   } else if (isScheme(scheme_, "qzf")) {
     if (!present(path_))
-      path_ = qzbStringFormat("%S/%S/%S/%S/", &c.sourceName, &c.level1, &c.level2, &c.level3);
+      path_ = concat({c.sourceName, "/", c.level1, "/", c.level2, "/", c.level3, "/"});
     if (!present(server_))
-      server_ =
-          present(c.hostName) ? qzbStringFormat("%S.%S", &c.hostName, &c.sourceType) : c.hostName;
+      server_ = present(c.hostName) ? concat({c.hostName, ".", c.sourceType}) : c.hostName;
   }
 }
 
 QzbString QzDataURIImpl::getURIString() {
   if (present(text_)) return text_;
-  deriveServerAndPath();
+  deriveDue_ = true;
   text_ = buildText(scheme_, parts_);
   return text_;
 }
 
+QzbString QzDataURIImpl::getServer() {
+  if (deriveDue_) deriveServerAndPath();
+  return server_;
+}
+
+QzbString QzDataURIImpl::getPath() {
+  if (deriveDue_) deriveServerAndPath();
+  return path_;
+}
+
 QzbString QzDataURIImpl::getEscapedURIString() {
-  deriveServerAndPath();
+  deriveDue_ = true;
   DataComponents escaped = parts_;
   escaped.sourceName = escapedOrRaw(parts_.sourceName);
   escaped.level1 = escapedOrRaw(parts_.level1);
@@ -201,17 +225,9 @@ using namespace qzb_uri;
 bool getDataURIComponentsFromString(const QzbString& uri, QzbString* scheme, QzbString* sourceName,
                                     QzbString* sourceType, QzbString* level1, QzbString* level2,
                                     QzbString* level3, QzbString* item, QzbString* hostName) {
-  // The components start as the caller's, so that those the text does not have stay so.
-  DataComponents parts{*sourceName, *sourceType, *level1, *level2, *level3, *item, *hostName};
-  const bool ok = splitDataURI(uri, scheme, &parts);
-  *sourceName = parts.sourceName;
-  *sourceType = parts.sourceType;
-  *level1 = parts.level1;
-  *level2 = parts.level2;
-  *level3 = parts.level3;
-  *item = parts.item;
-  *hostName = parts.hostName;
-  return ok;
+  // The scheme is written whatever the text; the components only when it is a data URI.
+  return splitDataURI(uri, scheme,
+                      {sourceName, sourceType, level1, level2, level3, item, hostName});
 }
 
 QzDataURI* getDataURIFromComponents(const QzbString& scheme, const QzbString& hostName,

@@ -2,16 +2,17 @@
 // raw text as fallback, and the implementation classes the factories create.
 #pragma once
 
+#include <initializer_list>
+#include <string_view>
+
 #include "qzbase/uri.h"
+#include "uri_char_view.h"
 
 namespace qzb_uri {
 
 // Needles used by the parsers; static strings borrow these texts.
 inline const QzbString kSlash("/", true);
 inline const QzbString kBackSlash("\\", true);
-inline const QzbString kDot(".", true);
-inline const QzbString kColon(":", true);
-inline const QzbString kDoubleSlash("//", true);
 inline const QzbString kSchemeEnd("://", true);
 
 inline bool present(const QzbString& s) {
@@ -20,20 +21,37 @@ inline bool present(const QzbString& s) {
 
 // Scheme, server and path of a URI string by the generic rules: scheme before the first
 // ":", server between the following "//" and the next "/", path after that "/". Parts that
-// cannot be found stay null, as do an empty scheme and an empty server; "?" and "#" stay in
+// cannot be found are null, as are an empty scheme and an empty server; "?" and "#" stay in
 // the path.
 struct GenericParts {
-  QzbString scheme;
-  QzbString server;
-  QzbString path;
+  CharView scheme;
+  CharView server;
+  CharView path;
 };
-void splitGeneric(const QzbString& text, GenericParts* parts);
+GenericParts splitGeneric(const CharView& text);
+
+// Sets *out to a scheme part, borrowing the suite's scheme names instead of copying them.
+void assignScheme(QzbString* out, const CharView& scheme);
+// Sets *out to a part unescaped, or as it stands when unescaping fails; a null part gives "".
+void assignUnescaped(QzbString* out, const CharView& part);
+
+// One piece of a text joined by concat: a string or a literal.
+struct Piece {
+  Piece(const QzbString& text)
+      : bytes(QzbStringAccess::bytes(text)), characters(static_cast<int>(text.length())) {}
+  Piece(const char* literal) : bytes(literal), characters(static_cast<int>(bytes.size())) {}
+  std::string_view bytes;
+  int characters;
+};
+// The pieces joined into a new string (null when memory is short). Formats the URI texts
+// without parsing a format each time.
+QzbString concat(std::initializer_list<Piece> pieces);
 
 // `text` unescaped, or as it stands when unescaping fails.
 QzbString unescapedOrRaw(const QzbString& text);
 // `text` escaped with no reserved characters, or as it stands when escaping fails.
 QzbString escapedOrRaw(const QzbString& text);
-// `text` with "\" turned into "/"; null for an empty text.
+// `text` with "\" turned into "/" (shared when it has none); null for an empty text.
 QzbString withSlashes(const QzbString& text);
 
 // The generic URI, for schemes other than the suite's own.
@@ -121,16 +139,15 @@ struct DataComponents {
 
 class QzDataURIImpl final : public QzDataURI {
  public:
-  // Parsed by getDataURIComponentsFromString; on success the text is kept and server and
-  // path are derived.
+  // Parsed by getDataURIComponentsFromString; on success the text is kept.
   explicit QzDataURIImpl(const QzbString& text);
   // From components as they are; text, server and path stay empty.
   QzDataURIImpl(const QzbString& scheme, const DataComponents& components);
 
   void release() override;
   QzbString getScheme() override { return scheme_; }
-  QzbString getServer() override { return server_; }
-  QzbString getPath() override { return path_; }
+  QzbString getServer() override;
+  QzbString getPath() override;
   QzbString getQuery() override { return query_; }
   QzbString getFragment() override { return fragment_; }
   QzbString getURIString() override;
@@ -157,6 +174,10 @@ class QzDataURIImpl final : public QzDataURI {
   QzbString query_;
   QzbString fragment_;
   DataComponents parts_;
+  // Server and path are derived from the components when first asked for after a parse,
+  // or after the text was built; the components never change, so the result is the same
+  // as deriving them at once.
+  bool deriveDue_ = false;
 };
 
 // The work-table parser behind getURIFromURIString for "qzwt://" text: null when a column

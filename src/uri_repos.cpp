@@ -6,16 +6,15 @@
 
 namespace {
 
+using qzb_uri::CharView;
+
 const QzbString kFolder("Folder", true);
 const QzbString kEmpty("", true);
-const QzbString kOpen("(", true);
-const QzbString kClose(")", true);
 
 // The characters strictly between positions `open` and `close`; empty unless close follows
 // open.
-QzbString between(const QzbString& text, int open, int close) {
-  if (close <= open) return kEmpty;
-  return text.mid(static_cast<unsigned int>(open + 1), close - open - 1);
+CharView between(const CharView& text, int open, int close) {
+  return text.part(open + 1, close > open ? close - open - 1 : 0);
 }
 
 }  // namespace
@@ -87,27 +86,29 @@ using namespace qzb_uri;
 
 bool getPathURLComponentsFromString(const QzbString& uri, QzbString* scheme, QzbString* server,
                                     QzbString* path, QzbString* type) {
-  GenericParts parts;
-  splitGeneric(uri, &parts);
+  const GenericParts parts = splitGeneric(CharView(uri));
   if (scheme == nullptr) return false;
-  *scheme = parts.scheme;
-  if (parts.scheme.compare("qzr", true) != 0) return false;
-  if (server != nullptr) *server = unescapedOrRaw(parts.server);
-  const QzbString& p = parts.path;
-  QzbString name;
-  QzbString objectType = kFolder;
-  if (present(p)) {
-    const int open = p.rfind(kOpen);
-    const int close = p.rfind(kClose);
-    if (open >= 1 && close >= 1) {
-      name = p.mid(0, open);
-      objectType = between(p, open, close);
-    } else if (open == 0 && close >= 1) {
-      objectType = between(p, open, close);
-    }
+  assignScheme(scheme, parts.scheme);
+  if (scheme->compare("qzr", true) != 0) return false;
+  if (server != nullptr) assignUnescaped(server, parts.server);
+  const CharView& p = parts.path;
+  CharView name;
+  CharView objectType;
+  const int open = p.rfind('(');
+  const int close = p.rfind(')');
+  if (open >= 1 && close >= 1) {
+    name = p.part(0, open);
+    objectType = between(p, open, close);
+  } else if (open == 0 && close >= 1) {
+    objectType = between(p, open, close);
   }
-  if (type != nullptr) *type = objectType;
-  if (path != nullptr) *path = present(name) ? unescapedOrRaw(name) : kEmpty;
+  if (type != nullptr) {
+    if (objectType.isNull())
+      *type = kFolder;
+    else
+      objectType.assignTo(type);
+  }
+  if (path != nullptr) assignUnescaped(path, name);
   return true;
 }
 

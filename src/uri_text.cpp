@@ -68,6 +68,21 @@ std::size_t unescapeInto(std::string_view text, char* buffer) {
   return written;
 }
 
+// Sets *out (null) to the unescaped form of `text`; false when memory is short.
+bool unescapeTo(std::string_view text, QzbString* out) {
+  char onStack[kStackBytes + 1];
+  char* buffer = onStack;
+  void* block = nullptr;
+  if (text.size() > kStackBytes) {
+    if (!QzbMemPool::getBytes(static_cast<unsigned int>(text.size() + 1), &block)) return false;
+    buffer = static_cast<char*>(block);
+  }
+  const std::size_t bytes = unescapeInto(text, buffer);
+  const bool ok = QzbStringAccess::doAssign(*out, buffer, -1, static_cast<int>(bytes));
+  QzbMemPool::freeBytes(block);
+  return ok;
+}
+
 bool startsWith(std::string_view text, std::string_view prefix) {
   return text.substr(0, prefix.size()) == prefix;
 }
@@ -88,17 +103,51 @@ bool convertSlashes(const QzbString& in, const QzbString& from, const QzbString&
 
 namespace qzb_uri {
 
+QzbString concat(std::initializer_list<Piece> pieces) {
+  std::size_t total = 0;
+  for (const Piece& piece : pieces) total += piece.bytes.size();
+  QzbStringBuilder built(static_cast<unsigned int>(total));
+  for (const Piece& piece : pieces)
+    built.add(piece.bytes.data(), piece.characters, static_cast<int>(piece.bytes.size()));
+  return built.result();
+}
+
 QzbString unescapedOrRaw(const QzbString& text) {
   QzbString out;
-  return getUnEscapeStringFromURI(text, &out) ? out : text;
+  if (getUnEscapeStringFromURI(text, &out)) return out;
+  return text;
+}
+
+void assignScheme(QzbString* out, const CharView& scheme) {
+  static const QzbString kSchemes[] = {QzbString("qzr", true), QzbString("qzd", true),
+                                       QzbString("qzf", true), QzbString("qzwt", true)};
+  for (const QzbString& known : kSchemes) {
+    if (!scheme.isNull() && scheme.bytes() == QzbStringAccess::bytes(known)) {
+      *out = known;
+      return;
+    }
+  }
+  scheme.assignTo(out);
+}
+
+void assignUnescaped(QzbString* out, const CharView& part) {
+  static const QzbString kEmpty("", true);
+  if (part.bytes().empty()) {
+    *out = kEmpty;
+  } else if (part.bytes().find('%') == std::string_view::npos || !unescapeTo(part.bytes(), out)) {
+    part.assignTo(out);
+  }
 }
 
 QzbString escapedOrRaw(const QzbString& text) {
   QzbString out;
-  return getEscapeStringForURI(text, nullptr, 0, &out, nullptr) ? out : text;
+  if (getEscapeStringForURI(text, nullptr, 0, &out, nullptr)) return out;
+  return text;
 }
 
 QzbString withSlashes(const QzbString& text) {
+  if (text.length() == 0) return QzbString();
+  if (QzbStringAccess::bytes(text).find('\\') == std::string_view::npos) return text;
   QzbString out;
   convertBackSlashesToSlashes(text, &out);
   return out;
@@ -167,27 +216,13 @@ bool getUnEscapeStringFromURI(const QzbString& in, QzbString* out) {
   const QzbString source(in);
   out->setNull();
   const std::string_view text = QzbStringAccess::bytes(source);
-  if (text.empty()) {
-    out->assign("");
-    return !out->isNull();
-  }
   // Nothing to decode: an owned text is shared as it is.
-  if (text.find('%') == std::string_view::npos && !QzbStringAccess::isStatic(source)) {
+  if (!text.empty() && text.find('%') == std::string_view::npos &&
+      !QzbStringAccess::isStatic(source)) {
     *out = source;
     return true;
   }
-  char onStack[kStackBytes + 1];
-  char* buffer = onStack;
-  void* block = nullptr;
-  if (text.size() > kStackBytes) {
-    if (!QzbMemPool::getBytes(static_cast<unsigned int>(text.size() + 1), &block)) return false;
-    buffer = static_cast<char*>(block);
-  }
-  unescapeInto(text, buffer);
-  bool failed = false;
-  out->append(buffer, &failed);
-  QzbMemPool::freeBytes(block);
-  return !failed;
+  return unescapeTo(text, out);
 }
 
 bool convertSlashesToBackSlashes(const QzbString& in, QzbString* out) {
