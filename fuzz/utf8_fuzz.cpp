@@ -29,8 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   std::vector<char> copy(text.size());
   const int half = characters / 2;
-  const int copied =
-      np_uchar_bufncopy(copy.data(), begin, static_cast<int>(copy.size()), half);
+  const int copied = np_uchar_bufncopy(copy.data(), begin, static_cast<int>(copy.size()), half);
   if (np_uchar_length(copy.data()) != half || copied != np_uchar_seek(begin, half) - begin)
     std::abort();
   return 0;

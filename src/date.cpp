@@ -150,6 +150,26 @@ QzbDate QzbDate::currentDate() {
   return QzbDate(timeBaseGmt.load(std::memory_order_relaxed) ? qzs_gmtimetoday() : qzs_timetoday());
 }
 
+int qzbDateLocaleOrder() {
+  return qzs_get_date_format();
+}
+
+const char* qzbDateTextProblem(const char* text, int dateOrder) {
+  switch (
+      qzs_string_to_date(text, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, dateOrder)) {
+    case QZS_DATE_OK:
+      return nullptr;
+    case QZS_DATE_ERR_EMPTY:
+      return "empty text";
+    case QZS_DATE_ERR_RANGE:
+      return "no such date or time";
+    case QZS_DATE_ERR_ORDER:
+      return "unknown date order";
+    default:
+      return "not a date or time form";
+  }
+}
+
 bool operator<(const QzbDate& a, const QzbDate& b) {
   return a.compare(b) == -1;
 }

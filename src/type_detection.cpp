@@ -2,8 +2,6 @@
 // characters for signed numbers with exponents.
 #include "qzbase/type_detection.h"
 
-#include <cstring>
-
 #include "platform/chr/uchar.h"
 #include "platform/str/date.h"
 
@@ -35,18 +33,11 @@ bool isPlainNumber(const char* p) {
   return *p == '\0';
 }
 
-// The date service gives a time alone the day of serial number 0, 1899-12-30; only a text
-// that names that year has a date part then.
-bool isTimeAlone(const char* text, int year, int month, int day) {
-  return year == 1899 && month == 12 && day == 30 && std::strstr(text, "1899") == nullptr;
-}
-
 // A complete date part, or a time with non-zero hour, minute and second.
 bool isDate(const char* text) {
   int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
   if (qzs_string_to_date(text, &year, &month, &day, &hour, &minute, &second, 0) != 0) return false;
-  const bool datePart = year != 0 && month != 0 && day != 0 && !isTimeAlone(text, year, month, day);
-  return datePart || (hour != 0 && minute != 0 && second != 0);
+  return (year != 0 && month != 0 && day != 0) || (hour != 0 && minute != 0 && second != 0);
 }
 
 determinedType scan(const char* p) {

@@ -91,7 +91,7 @@ bool setStorage(Instance* instance, qzbType type, unsigned int size, const void*
       instance->type != qzbTypeReal && instance->data != nullptr && instance->size == size;
   if (reuse) {
     buffer = static_cast<char*>(instance->data);
-    std::memmove(buffer, source, count);
+    if (count > 0) std::memmove(buffer, source, count);
   } else {
     void* block;
     if (!QzbMemPool::getBytes(static_cast<unsigned int>(allocation), &block)) return false;

@@ -24,9 +24,9 @@ std::ostream& operator<<(std::ostream& out, const Outcome& o) {
 Outcome D(int year, int month, int day, int hour = 0, int minute = 0, int second = 0) {
   return {year, month, day, hour, minute, second, QZS_DATE_OK};
 }
-// A time alone lies on 1899-12-30.
+// A time alone has no date elements.
 Outcome T(int hour, int minute, int second = 0) {
-  return D(1899, 12, 30, hour, minute, second);
+  return D(0, 0, 0, hour, minute, second);
 }
 const Outcome kRange{.error = QZS_DATE_ERR_RANGE};
 const Outcome kSyntax{.error = QZS_DATE_ERR_SYNTAX};
@@ -131,16 +131,9 @@ TEST(DateParse, NumericDatesFollowTheOrder) {
 
 TEST(DateParse, TimesAlone) {
   const Case cases[] = {
-      same("19:05:06", T(19, 5, 6)),
-      same("7:05 PM", T(19, 5)),
-      same("7:05:06 am", T(7, 5, 6)),
-      same("7:05pm", T(19, 5)),
-      same("12:00 AM", T(0, 0)),
-      same("12:30 PM", T(12, 30)),
-      same("7 PM", T(19, 0)),
-      same("00:00", T(0, 0)),
-      same("23:59:59.999", T(23, 59, 59)),
-      same("24:00", D(1899, 12, 31)),
+      same("19:05:06", T(19, 5, 6)), same("7:05 PM", T(19, 5)), same("7:05:06 am", T(7, 5, 6)),
+      same("7:05pm", T(19, 5)),      same("12:00 AM", T(0, 0)), same("12:30 PM", T(12, 30)),
+      same("7 PM", T(19, 0)),        same("00:00", T(0, 0)),    same("23:59:59.999", T(23, 59, 59)),
   };
   for (const Case& c : cases) check(c);
 }
@@ -161,6 +154,7 @@ TEST(DateParse, RejectedTexts) {
       same("1989-02-03 24:00:01", kRange),
       same("1989-02-03 24:00:00.5", kRange),
       same("24:00:01", kRange),
+      same("24:00", kRange),  // no day for its end
       same("25:00", kRange),
       same("19:60", kRange),
       same("19:05:60", kRange),  // no leap seconds

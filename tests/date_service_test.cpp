@@ -72,11 +72,15 @@ TEST(DateSerial, KnownNumbers) {
     EXPECT_DOUBLE_EQ(compose(c.elements), c.serial) << c.elements;
     EXPECT_EQ(decompose(c.serial), c.elements) << c.serial;
   }
+  // A time without a date is the time of day alone.
+  EXPECT_EQ(compose({0, 0, 0, 18, 0, 0, 0}), 0.75);
+  EXPECT_EQ(decompose(0.75), (Elements{1899, 12, 30, 18, 0, 0, 0}));
 }
 
 TEST(DateSerial, InvalidElementsAreRejectedAndLeaveTheValue) {
   const Elements invalid[] = {
-      {0, 1, 1, 0, 0, 0, 0},     {10000, 1, 1, 0, 0, 0, 0},   {2000, 0, 1, 0, 0, 0, 0},
+      {0, 1, 1, 0, 0, 0, 0},     {0, 0, 1, 0, 0, 0, 0},       {1, 0, 0, 0, 0, 0, 0},
+      {0, 0, 0, 24, 0, 0, 0},    {10000, 1, 1, 0, 0, 0, 0},   {2000, 0, 1, 0, 0, 0, 0},
       {2000, 13, 1, 0, 0, 0, 0}, {2000, 1, 0, 0, 0, 0, 0},    {2000, 1, 32, 0, 0, 0, 0},
       {2009, 2, 29, 0, 0, 0, 0}, {1900, 2, 29, 0, 0, 0, 0},   {2009, 2, 30, 0, 0, 0, 0},
       {2009, 4, 31, 0, 0, 0, 0}, {2009, 1, 1, 24, 0, 0, 0},   {2009, 1, 1, 0, 60, 0, 0},

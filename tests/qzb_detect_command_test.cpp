@@ -1,33 +1,16 @@
 // qzb detect on the command line: column types of delimited files and single values.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "tool_run.h"
+
 namespace {
 
-// The output of a shell command line and its exit status.
-std::string shell(const std::string& command, int* status) {
-  FILE* output = popen(command.c_str(), "r");
-  std::string text;
-  if (output == nullptr) {
-    *status = -1;
-    return text;
-  }
-  char buffer[4096];
-  std::size_t got;
-  while ((got = std::fread(buffer, 1, sizeof buffer, output)) > 0) text.append(buffer, got);
-  const int raw = pclose(output);
-  *status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-  return text;
-}
-
-// Standard output of `qzb detect ARGUMENTS` (with standard error when asked).
-std::string detect(const std::string& arguments, int* status, bool withErrors = false) {
-  return shell(
-      std::string(QZB_QZB_TOOL) + " detect " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null"),
-      status);
+// Runs `qzb detect ARGUMENTS`.
+ToolResult detect(const std::string& arguments, const std::string& prefix = "") {
+  return runTool("detect " + arguments, prefix);
 }
 
 class QzbDetectCommand : public ::testing::Test {
@@ -46,8 +29,8 @@ TEST_F(QzbDetectCommand, ProposesTheNarrowestKindOfEachColumn) {
                                  "2,2.5,No,2/3/1989,\"two\r\nlines\",\r\n"
                                  "3,,Y,Feb 3 1989,\"say \"\"hi\"\"\",\r\n"
                                  "4,1e5,n,19:05:06,42,,extra\n");
-  int status = 0;
-  EXPECT_EQ(detect("--header " + path, &status),
+  ToolResult r = detect("--header " + path);
+  EXPECT_EQ(r.out,
             "id\tinteger\t4 of 4\n"
             "amount\treal\t3 of 4\n"
             "flag\tboolean\t4 of 4\n"
@@ -55,29 +38,38 @@ TEST_F(QzbDetectCommand, ProposesTheNarrowestKindOfEachColumn) {
             "note\ttext\t4 of 4\n"
             "odd \"name\"\ttext\t1 of 4\n"
             "7\ttext\t1 of 1\n");
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
   // Without a header the first record is data and the columns go by number.
-  EXPECT_EQ(detect(path + " --sample 1", &status),
+  EXPECT_EQ(detect(path + " --sample 1").out,
             "1\ttext\t1 of 1\n2\ttext\t1 of 1\n3\ttext\t1 of 1\n4\ttext\t1 of 1\n"
             "5\ttext\t1 of 1\n6\ttext\t1 of 1\n");
-  EXPECT_EQ(detect("--header --sample 2 " + path, &status),
+  EXPECT_EQ(detect("--header --sample 2 " + path).out,
             "id\tinteger\t2 of 2\namount\treal\t2 of 2\nflag\tboolean\t2 of 2\n"
             "when\tdate\t2 of 2\nnote\ttext\t2 of 2\nodd \"name\"\ttext\t1 of 2\n");
 }
 
 TEST_F(QzbDetectCommand, DelimitersAndStandardInput) {
   const std::string path = write("tabs.tsv", "a\tb;c\n1\t2;3\n");
-  int status = 0;
-  EXPECT_EQ(detect("--delimiter tab --header " + path, &status),
+  EXPECT_EQ(detect("--delimiter tab --header " + path).out,
             "a\tinteger\t1 of 1\n"
             "b;c\ttext\t1 of 1\n");
-  EXPECT_EQ(detect("--delimiter ';' --header - < " + path, &status),
+  const ToolResult r = detect("--delimiter ';' --header - < " + path);
+  EXPECT_EQ(r.out,
             "a\\tb\ttext\t1 of 1\n"
             "c\tinteger\t1 of 1\n");
-  EXPECT_EQ(status, 0);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  // A byte-order mark is no part of the first name or value.
+  EXPECT_EQ(detect("--header " + write("mark.csv", "\xEF\xBB\xBFid\n1\n")).out,
+            "id\tinteger\t1 of 1\n");
+  EXPECT_EQ(detect(write("mark.csv",
+                         "\xEF\xBB\xBF"
+                         "1\n"))
+                .out,
+            "1\tinteger\t1 of 1\n");
+  EXPECT_EQ(detect(write("part.csv", "\xEF\xBB")).out, "1\ttext\t1 of 1\n");
   // A header name with a line break stays on its line.
   const std::string names = write("names.csv", "\"two\nlines\",\"tab\there\"\n1,2\n");
-  EXPECT_EQ(detect("--header " + names, &status),
+  EXPECT_EQ(detect("--header " + names).out,
             "two\\nlines\tinteger\t1 of 1\n"
             "tab\\there\tinteger\t1 of 1\n");
 }
@@ -93,27 +85,26 @@ TEST_F(QzbDetectCommand, MalformedInputIsAnErrorNamingTheLine) {
       {"a,b\n\"x\"y,1\n", "line 2: text after the closing quote of a quoted field"},
   };
   for (const Case& c : cases) {
-    const std::string path = write("bad.csv", c.contents);
-    int status = 0;
-    const std::string output = detect(path, &status, true);
-    EXPECT_EQ(status, 1) << c.contents;
-    EXPECT_NE(output.find(c.message), std::string::npos) << output;
-    EXPECT_EQ(output.find("text\t"), std::string::npos) << "no result after an error";
+    const ToolResult r = detect(write("bad.csv", c.contents));
+    EXPECT_EQ(r.exitCode, 1) << c.contents;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "") << "no result after an error";
   }
-  int status = 0;
-  EXPECT_NE(detect("/nonexistent/file.csv", &status, true).find("No such file"), std::string::npos);
-  EXPECT_EQ(status, 1);
-  detect("--delimiter ab " + write("x.csv", "1\n"), &status);
-  EXPECT_NE(status, 0);
-  detect("--delimiter '\"' " + write("x.csv", "1\n"), &status);
-  EXPECT_NE(status, 0);
-  detect("", &status);
-  EXPECT_NE(status, 0);
-  detect("--sample 0 " + write("x.csv", "1\n"), &status);
-  EXPECT_NE(status, 0);
+  const ToolResult missing = detect("/nonexistent/file.csv");
+  EXPECT_NE(missing.err.find("/nonexistent/file.csv: No such file"), std::string::npos)
+      << missing.err;
+  EXPECT_EQ(missing.exitCode, 1);
+  const std::string one = write("one.csv", "1\n");
+  for (const std::string& arguments :
+       {"--delimiter ab " + one, "--delimiter '\"' " + one, std::string(), "--sample 0 " + one}) {
+    const ToolResult r = detect(arguments);
+    EXPECT_NE(r.exitCode, 0) << arguments;
+    EXPECT_FALSE(r.err.empty()) << arguments;
+  }
   // An empty file has no columns.
-  EXPECT_EQ(detect(write("empty.csv", ""), &status), "");
-  EXPECT_EQ(status, 0);
+  const ToolResult empty = detect(write("empty.csv", ""));
+  EXPECT_EQ(empty.out, "");
+  EXPECT_EQ(empty.exitCode, 0);
 }
 
 TEST_F(QzbDetectCommand, KindOfOneValue) {
@@ -125,30 +116,30 @@ TEST_F(QzbDetectCommand, KindOfOneValue) {
                         {"1e5", "integer"}, {"2009-01-31", "date"}, {"1,000", "text"},
                         {"''", "text"}};
   for (const Case& c : cases) {
-    int status = 0;
-    EXPECT_EQ(detect(std::string("--value ") + c.value, &status), std::string(c.kind) + "\n")
-        << c.value;
-    EXPECT_EQ(status, 0);
+    const ToolResult r = detect(std::string("--value ") + c.value);
+    EXPECT_EQ(r.out, std::string(c.kind) + "\n") << c.value;
+    EXPECT_EQ(r.exitCode, 0) << r.err;
   }
-  int status = 0;
-  detect("--value 1 " + write("x.csv", "1\n"), &status);
-  EXPECT_NE(status, 0) << "a value and a file exclude each other";
+  EXPECT_NE(detect("--value 1 " + write("one.csv", "1\n")).exitCode, 0)
+      << "a value and a file exclude each other";
 }
 
 // A large file read while standard error is a terminal shows a progress line there.
 TEST_F(QzbDetectCommand, ProgressOnATerminal) {
   std::string rows;
   rows.reserve(10u << 20);
-  while (rows.size() < (9u << 20)) rows += "12345,2.5,some text here\n";
+  int records = 0;
+  for (; rows.size() < (9u << 20); ++records) rows += "12345,2.5,some text here\n";
   const std::string path = write("large.csv", rows);
-  int status = 0;
-  const std::string quiet = detect(path, &status, true);
-  EXPECT_EQ(quiet.find("MiB read"), std::string::npos) << "no progress into a pipe";
-  const std::string onTerminal = shell("python3 -c 'import pty, sys; pty.spawn(sys.argv[1:])' " +
-                                           std::string(QZB_QZB_TOOL) + " detect " + path,
-                                       &status);
-  EXPECT_NE(onTerminal.find("MiB read ("), std::string::npos) << onTerminal;
-  EXPECT_NE(onTerminal.find("1\tinteger\t"), std::string::npos) << onTerminal;
+  const std::string count = std::to_string(records) + " of " + std::to_string(records);
+  const ToolResult quiet = detect(path);
+  EXPECT_EQ(quiet.err, "") << "no progress into a file";
+  EXPECT_EQ(quiet.out,
+            "1\tinteger\t" + count + "\n2\treal\t" + count + "\n3\ttext\t" + count + "\n");
+  const ToolResult onTerminal =
+      detect(path, "python3 -c 'import pty, sys; pty.spawn(sys.argv[1:])'");
+  EXPECT_NE(onTerminal.out.find("MiB read ("), std::string::npos) << onTerminal.out;
+  EXPECT_NE(onTerminal.out.find("1\tinteger\t" + count), std::string::npos) << onTerminal.out;
 }
 
 }  // namespace

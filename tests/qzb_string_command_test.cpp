@@ -2,25 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
-namespace {
+#include "qzb_tool.h"
 
-// The standard output of `qzb ARGUMENTS` and its exit status.
-std::string run(const std::string& arguments, int* status) {
-  const std::string command = std::string(QZB_QZB_TOOL) + " " + arguments + " 2>/dev/null";
-  FILE* output = popen(command.c_str(), "r");
-  std::string text;
-  if (output == nullptr) {
-    *status = -1;
-    return text;
-  }
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) text += buffer;
-  *status = pclose(output);
-  return text;
-}
+namespace {
 
 TEST(QzbStringCommand, MapsFoldsAndShowsUnits) {
   struct Case {
@@ -40,25 +26,25 @@ TEST(QzbStringCommand, MapsFoldsAndShowsUnits) {
   };
   for (const Case& c : cases) {
     int status = 0;
-    EXPECT_EQ(run(c.arguments, &status), c.output) << c.arguments;
+    EXPECT_EQ(runQzb(c.arguments, &status), c.output) << c.arguments;
     EXPECT_EQ(status, 0) << c.arguments;
   }
   int status = 0;
-  run("string", &status);
+  runQzb("string", &status);
   EXPECT_NE(status, 0);
 }
 
 TEST(QzbStringCommand, UuidPrintsTheCountAsked) {
   int status = 0;
-  const std::string one = run("uuid", &status);
+  const std::string one = runQzb("uuid", &status);
   EXPECT_EQ(status, 0);
   ASSERT_FALSE(one.empty());
   EXPECT_EQ(one.find('\n'), one.size() - 1);
-  EXPECT_EQ(run("uuid 0", &status), "");
+  EXPECT_EQ(runQzb("uuid 0", &status), "");
   EXPECT_EQ(status, 0);
-  const std::string five = run("uuid 5", &status);
+  const std::string five = runQzb("uuid 5", &status);
   EXPECT_EQ(std::count(five.begin(), five.end(), '\n'), 5);
-  run("uuid -1", &status);
+  runQzb("uuid -1", &status);
   EXPECT_NE(status, 0);
 }
 

@@ -260,7 +260,7 @@ TEST_F(VariantTest, ConversionTable) {
       {"Real beyond dates",
        realOf("1E+300"),
        {"error", "error", "error", "1.0000000000000001e+300", "1E+300", "null", "1E+300"}},
-      {"Real null (raw of 16 bytes)",
+      {"Real null (raw of 4 bytes)",
        rawOf(qzbTypeReal, typeZeroBytes, 4),
        {"error", "error", "error", "error", "null", "null", "null"}},
       {"String Yes", variantOf("Yes"), {"true", "error", "error", "error", "error", "null", "Yes"}},
@@ -304,11 +304,7 @@ TEST_F(VariantTest, ConversionTable) {
     EXPECT_EQ(got.asBool, row.expected.asBool) << row.name;
     EXPECT_EQ(got.asInt, row.expected.asInt) << row.name;
     EXPECT_EQ(got.asInt64, row.expected.asInt64) << row.name;
-    EXPECT_EQ(got.asDouble, row.expected.asDouble == "error" ? "error"
-                            : row.expected.asDouble.find_first_of("e.") != std::string::npos
-                                ? row.expected.asDouble
-                                : numberText(std::stod(row.expected.asDouble)))
-        << row.name;
+    EXPECT_EQ(got.asDouble, row.expected.asDouble) << row.name;
     EXPECT_EQ(got.asReal, row.expected.asReal) << row.name;
     EXPECT_EQ(got.asDate, row.expected.asDate) << row.name;
     EXPECT_EQ(got.asString, row.expected.asString) << row.name;

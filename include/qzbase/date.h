@@ -33,8 +33,8 @@ class QZB_EXPORT QzbDate {
   // (the value left as it was) when it is outside years 1 to 9999 or not a number.
   QzbDate& assign(double serial);
   // ISO 8601 dates and date-times, numeric dates in the date order of the process's
-  // locale, English month names, times alone (on 1899-12-30); null when the text is none
-  // of these or names a date that does not exist.
+  // locale, English month names, times alone (the time of day alone, on 1899-12-30); null
+  // when the text is none of these or names a date that does not exist.
   QzbDate& assign(const char* text);
   // The same with a given date order (qzbDateOrderMDY, ...); an unknown code makes it null.
   QzbDate& assign(const char* text, int dateOrder);
@@ -71,6 +71,15 @@ class QZB_EXPORT QzbDate {
 };
 
 QZB_EXPORT bool operator<(const QzbDate& a, const QzbDate& b);
+
+// The date order of the process's current locale (qzbDateOrderMDY for the C locale), the
+// order in which assign(const char*) reads numeric dates.
+QZB_EXPORT int qzbDateLocaleOrder();
+
+// Why a text does not read as a date in the given order: null when it does, otherwise a
+// short English phrase ("no such date or time", "not a date or time form", "empty text",
+// "unknown date order"), for messages.
+QZB_EXPORT const char* qzbDateTextProblem(const char* text, int dateOrder);
 
 // Orders dates in sorted containers as operator< does.
 struct QZB_EXPORT QzbDateLess {

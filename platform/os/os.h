@@ -9,6 +9,8 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -63,6 +65,10 @@ struct np_os_calls {
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
   pid_t (*getpid)();
+  // A descriptor that becomes readable when the process ends (Linux 5.3 and later).
+  int (*pidfd_open)(pid_t pid, unsigned int flags);
+  int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
+  int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
   // Modules.
   void* (*dlopen)(const char* path, int flags);
   void* (*dlsym)(void* module, const char* name);

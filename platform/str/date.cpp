@@ -34,12 +34,14 @@ int qzs_compose_date(int year, int month, int day, int hour, int minute, int sec
 
 int qzs_compose_date_milli(int year, int month, int day, int hour, int minute, int second,
                            int milliseconds, double* value) {
-  if (value == nullptr || !qzs_valid_civil(year, month, day) ||
+  const bool timeAlone = year == 0 && month == 0 && day == 0;
+  if (value == nullptr || !(timeAlone || qzs_valid_civil(year, month, day)) ||
       !validTime(hour, minute, second, milliseconds)) {
     return 0;
   }
-  const std::int64_t millis = qzs_days_from_civil(year, month, day) * kMillisPerDay +
-                              ((hour * 60 + minute) * 60 + second) * 1000 + milliseconds;
+  const std::int64_t days = timeAlone ? 0 : qzs_days_from_civil(year, month, day);
+  const std::int64_t millis =
+      days * kMillisPerDay + ((hour * 60 + minute) * 60 + second) * 1000 + milliseconds;
   // Both operands are exact, so the one rounding of the division is the only one, and
   // decomposing recovers the very millisecond.
   *value = static_cast<double>(millis) / static_cast<double>(kMillisPerDay);

@@ -68,9 +68,10 @@ int qzs_get_date_format();
 // on success, otherwise one of the QZS_DATE_ERR_ codes with nothing stored. Each element
 // pointer may be null and is then skipped. The whole text must be one of these forms,
 // with white space allowed before and after it; letters in any case:
-//  - ISO 8601: "1989-02-03", "19890203", and a date-time with "T" or spaces between date
-//    and time: "1989-02-03T19:05:06", "1989-02-03 19:05", "19890203T190506". A year of
-//    three or four digits first always means year-month-day, whatever the order code.
+//  - ISO 8601: "1989-02-03", "19890203", and a date-time with "T" or spaces (after an
+//    optional comma) between date and time: "1989-02-03T19:05:06", "1989-02-03 19:05",
+//    "19890203T190506" (the compact time only after the compact date). A year of three or
+//    four digits first always means year-month-day, whatever the order code.
 //  - Numeric dates with "/", "-" or "." (the same one twice), read in the given order:
 //    "2/3/1989", "03.02.89", "89-02-03".
 //  - English month names or their three-letter abbreviations ("Sept" too), with spaces,
@@ -78,16 +79,17 @@ int qzs_get_date_format();
 //    "1989-Feb-03". A number of three or four digits is the year; otherwise the first
 //    number after a leading name is the day, and a number before the name is the day,
 //    or the year in year-month-day order.
-//  - Any date may begin with an English weekday name ("Fri, 3 Feb 1989"); it must be
-//    the weekday of that date.
+//  - Any date may begin with an English weekday name, in full or in three letters, and
+//    an optional comma ("Fri, 3 Feb 1989"); it must be the weekday of that date.
 //  - Times "H:MM", "H:MM:SS" and "H:MM:SS.fff" (the fraction after "." or ",", any number
 //    of digits) after a date or alone, with an optional "AM" or "PM" (hour 1 to 12; also
 //    "7 PM"). "24:00" and "24:00:00" are the end of the day, that is 00:00 of the next.
 //    A time alone gives the date 1899-12-30, the day of serial number 0, so that its
 //    serial number is the time of day alone.
-//  - After a time that follows a date, "Z" or an offset "+HH:MM", "+HHMM" or "+HH" (or
-//    "-"): the elements are then converted to UTC by subtracting the offset (the date may
-//    change). Without one, the elements are taken as they stand.
+//  - After a time that follows a date, perhaps after blanks, "Z" (or "UTC", "GMT") or an
+//    offset "+HH:MM", "+HHMM" or "+HH" (or "-"): the elements are then converted to UTC by
+//    subtracting the offset (the date may change; a result outside years 1 to 9999 is
+//    rejected). Without one, the elements are taken as they stand, in no particular zone.
 // Two-digit (and one-digit) years are read as POSIX strptime's "%y" reads them: 69 to 99
 // are 1969 to 1999, 0 to 68 are 2000 to 2068. Years of three or four digits are taken as
 // they stand (0089 is the year 89). The fraction of a second is checked and dropped: the

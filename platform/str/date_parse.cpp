@@ -42,6 +42,7 @@ bool sameWord(const char* word, int length, const char* name) {
 }
 
 Word classify(const char* word, int length) {
+  if (length == 0 || length > 9) return {};  // "september" and "wednesday" are the longest
   static constexpr const char* kMonths[12] = {"january",   "february", "march",    "april",
                                               "may",       "june",     "july",     "august",
                                               "september", "october",  "november", "december"};
@@ -101,12 +102,11 @@ class Reader {
     }
     bool endOfDay = false;
     int offsetMinutes = 0;
-    if (startsTime()) {
+    const bool timeAlone = startsTime();
+    if (timeAlone) {
+      // No date: the date elements stay 0, and 24:00 has no next day to be.
       if (weekday >= 0) return QZS_DATE_ERR_SYNTAX;
-      out->year = 1899;
-      out->month = 12;
-      out->day = 30;
-      if (const int rc = readTime(out, &endOfDay); rc != QZS_DATE_OK) return rc;
+      if (const int rc = readTime(out, nullptr); rc != QZS_DATE_OK) return rc;
     } else {
       bool basic = false;
       if (const int rc = readDate(order, out, &basic); rc != QZS_DATE_OK) return rc;
@@ -117,6 +117,7 @@ class Reader {
     }
     skipBlanks();
     if (*p_ != '\0') return QZS_DATE_ERR_SYNTAX;
+    if (timeAlone) return QZS_DATE_OK;
     if (!qzs_valid_civil(out->year, out->month, out->day)) return QZS_DATE_ERR_RANGE;
     if (weekday >= 0 && qzs_date_weekday(out->year, out->month, out->day) != weekday)
       return QZS_DATE_ERR_RANGE;
@@ -300,9 +301,9 @@ class Reader {
     if (*p_ != '.' && *p_ != ',') return true;
     if (!isDigit(p_[1])) return false;
     ++p_;
-    for (; isDigit(*p_); ++p_) {
-      if (*p_ != '0') *zero = false;
-    }
+    while (*p_ == '0') ++p_;
+    if (isDigit(*p_)) *zero = false;
+    while (isDigit(*p_)) ++p_;
     return true;
   }
 

@@ -2,6 +2,13 @@
 
 namespace qzb {
 
+namespace {
+
+// The UTF-8 byte-order mark.
+constexpr char kMark[3] = {'\xEF', '\xBB', '\xBF'};
+
+}  // namespace
+
 void DelimitedReader::endField() {
   sink_.field(column_, field_);
   field_.clear();
@@ -32,6 +39,26 @@ bool DelimitedReader::fail(const std::string& reason) {
 
 bool DelimitedReader::feed(const char* data, std::size_t size) {
   if (!error_.empty()) return false;
+  // A byte-order mark at the start is no part of the first field; bytes that only began
+  // like one are read as data once they differ.
+  if (markBytes_ >= 0) {
+    while (size > 0 && markBytes_ < 3 && *data == kMark[markBytes_]) {
+      ++markBytes_;
+      ++data;
+      --size;
+    }
+    if (markBytes_ == 3) {
+      markBytes_ = -1;
+    } else if (size > 0) {
+      const int partial = markBytes_;
+      markBytes_ = -1;
+      if (!consume(kMark, static_cast<std::size_t>(partial))) return false;
+    }
+  }
+  return consume(data, size);
+}
+
+bool DelimitedReader::consume(const char* data, std::size_t size) {
   for (std::size_t i = 0; i < size && !stopped_; ++i) {
     const char c = data[i];
     switch (state_) {
@@ -98,6 +125,12 @@ bool DelimitedReader::feed(const char* data, std::size_t size) {
 
 bool DelimitedReader::finish() {
   if (!error_.empty()) return false;
+  if (markBytes_ > 0 && markBytes_ < 3) {
+    // The input ended inside what began like a byte-order mark: those bytes are data.
+    const int partial = markBytes_;
+    markBytes_ = -1;
+    if (!consume(kMark, static_cast<std::size_t>(partial))) return false;
+  }
   if (stopped_) return true;
   if (state_ == State::kQuoted)
     return fail("the quoted field that begins on line " + std::to_string(quoteLine_) +

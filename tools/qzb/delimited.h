@@ -2,7 +2,7 @@
 // records ended by CRLF or LF; a field that begins with a double quote runs to the next
 // lone quote and may hold the delimiter, line breaks and doubled quotes (one quote each).
 // A quote inside a field that did not begin with one is an ordinary character. Lines
-// without any byte are skipped.
+// without any byte are skipped, and so is a UTF-8 byte-order mark at the start.
 #pragma once
 
 #include <cstddef>
@@ -45,6 +45,7 @@ class DelimitedReader {
 
   void endField();
   void endRecord();
+  bool consume(const char* data, std::size_t size);
   bool append(char c);
   bool fail(const std::string& reason);
 
@@ -57,6 +58,7 @@ class DelimitedReader {
   std::uint64_t line_ = 1;
   std::uint64_t quoteLine_ = 0;  // where the open quoted field began
   bool stopped_ = false;
+  int markBytes_ = 0;  // bytes of a byte-order mark read at the start; -1 once past it
   std::string error_;
 };
 
