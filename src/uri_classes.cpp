@@ -47,10 +47,10 @@ void QzURIImpl::release() {
 QzbString QzURIImpl::build(const QzbString& path) const {
   const bool hasScheme = present(scheme_);
   const bool hasServer = present(server_);
-  if (hasScheme && hasServer) return qzbStringFormat("%S://%S/%S", &scheme_, &server_, &path);
-  if (hasScheme) return qzbStringFormat("%S:///%S", &scheme_, &path);
-  if (hasServer) return qzbStringFormat("//%S/%S", &server_, &path);
-  return qzbStringFormat("/%S", &path);
+  if (hasScheme && hasServer) return concat({scheme_, "://", server_, "/", path});
+  if (hasScheme) return concat({scheme_, ":///", path});
+  if (hasServer) return concat({"//", server_, "/", path});
+  return concat({"/", path});
 }
 
 QzbString QzURIImpl::getURIString() {

@@ -109,46 +109,47 @@ bool splitDataURI(const QzbString& uri, QzbString* scheme, const DataTargets& ou
 
 // The URI text of a scheme and components: the deepest component present decides how far
 // the text goes, and the components before it are written even when empty. Null for a
-// scheme other than "qzd" and "qzf".
+// scheme other than "qzd" and "qzf". (Scheme s, source name n, source type t, levels
+// l1 to l3, item i, host name h.)
 QzbString buildText(const QzbString& scheme, const DataComponents& c) {
-  const QzbString* s = &scheme;
-  const QzbString* n = &c.sourceName;
-  const QzbString* t = &c.sourceType;
-  const QzbString* l1 = &c.level1;
-  const QzbString* l2 = &c.level2;
-  const QzbString* l3 = &c.level3;
-  const QzbString* i = &c.item;
+  const QzbString& s = scheme;
+  const QzbString& n = c.sourceName;
+  const QzbString& t = c.sourceType;
+  const QzbString& l1 = c.level1;
+  const QzbString& l2 = c.level2;
+  const QzbString& l3 = c.level3;
+  const QzbString& i = c.item;
   if (isScheme(scheme, "qzd")) {
     if (present(c.sourceName)) {
-      if (present(c.item)) return qzbStringFormat("%S://%S.%S/%S/%S/%S/%S", s, n, t, l1, l2, l3, i);
-      if (present(c.level3)) return qzbStringFormat("%S://%S.%S/%S/%S/%S/", s, n, t, l1, l2, l3);
-      if (present(c.level2)) return qzbStringFormat("%S://%S.%S/%S/%S/", s, n, t, l1, l2);
-      if (present(c.level1)) return qzbStringFormat("%S://%S.%S/%S/", s, n, t, l1);
-      return qzbStringFormat("%S://%S.%S/", s, n, t);
+      if (present(c.item)) return concat({s, "://", n, ".", t, "/", l1, "/", l2, "/", l3, "/", i});
+      if (present(c.level3)) return concat({s, "://", n, ".", t, "/", l1, "/", l2, "/", l3, "/"});
+      if (present(c.level2)) return concat({s, "://", n, ".", t, "/", l1, "/", l2, "/"});
+      if (present(c.level1)) return concat({s, "://", n, ".", t, "/", l1, "/"});
+      return concat({s, "://", n, ".", t, "/"});
     }
-    if (present(c.item)) return qzbStringFormat("%S:///%S/%S/%S/%S", s, l1, l2, l3, i);
-    if (present(c.level3)) return qzbStringFormat("%S:///%S/%S/%S/", s, l1, l2, l3);
-    if (present(c.level2)) return qzbStringFormat("%S:///%S/%S/", s, l1, l2);
-    if (present(c.level1)) return qzbStringFormat("%S:///%S/", s, l1);
-    return qzbStringFormat("%S:///", s);
+    if (present(c.item)) return concat({s, ":///", l1, "/", l2, "/", l3, "/", i});
+    if (present(c.level3)) return concat({s, ":///", l1, "/", l2, "/", l3, "/"});
+    if (present(c.level2)) return concat({s, ":///", l1, "/", l2, "/"});
+    if (present(c.level1)) return concat({s, ":///", l1, "/"});
+    return concat({s, ":///"});
   }
   if (isScheme(scheme, "qzf")) {
-    const QzbString* h = &c.hostName;
+    const QzbString& h = c.hostName;
     if (present(c.hostName)) {
       if (present(c.item))
-        return qzbStringFormat("%S://%S.%S/%S/%S/%S/%S/%S", s, h, t, n, l1, l2, l3, i);
+        return concat({s, "://", h, ".", t, "/", n, "/", l1, "/", l2, "/", l3, "/", i});
       if (present(c.level3))
-        return qzbStringFormat("%S://%S.%S/%S/%S/%S/%S/", s, h, t, n, l1, l2, l3);
-      if (present(c.level2)) return qzbStringFormat("%S://%S.%S/%S/%S/%S/", s, h, t, n, l1, l2);
-      if (present(c.level1)) return qzbStringFormat("%S://%S.%S/%S/%S/", s, h, t, n, l1);
-      if (present(c.sourceName)) return qzbStringFormat("%S://%S.%S/%S/", s, h, t, n);
-      return qzbStringFormat("%S://%S.%S/", s, h, t);
+        return concat({s, "://", h, ".", t, "/", n, "/", l1, "/", l2, "/", l3, "/"});
+      if (present(c.level2)) return concat({s, "://", h, ".", t, "/", n, "/", l1, "/", l2, "/"});
+      if (present(c.level1)) return concat({s, "://", h, ".", t, "/", n, "/", l1, "/"});
+      if (present(c.sourceName)) return concat({s, "://", h, ".", t, "/", n, "/"});
+      return concat({s, "://", h, ".", t, "/"});
     }
-    if (present(c.item)) return qzbStringFormat("%S:///%S/%S/%S/%S/%S", s, n, l1, l2, l3, i);
-    if (present(c.level3)) return qzbStringFormat("%S:///%S/%S/%S/%S/", s, n, l1, l2, l3);
-    if (present(c.level2)) return qzbStringFormat("%S:///%S/%S/%S/", s, n, l1, l2);
-    if (present(c.level1)) return qzbStringFormat("%S:///%S/%S/", s, n, l1);
-    return qzbStringFormat("%S:///%S/", s, n);
+    if (present(c.item)) return concat({s, ":///", n, "/", l1, "/", l2, "/", l3, "/", i});
+    if (present(c.level3)) return concat({s, ":///", n, "/", l1, "/", l2, "/", l3, "/"});
+    if (present(c.level2)) return concat({s, ":///", n, "/", l1, "/", l2, "/"});
+    if (present(c.level1)) return concat({s, ":///", n, "/", l1, "/"});
+    return concat({s, ":///", n, "/"});
   }
   return QzbString();
 }

@@ -57,7 +57,6 @@ QzbString withSlashes(const QzbString& text);
 // The generic URI, for schemes other than the suite's own.
 class QzURIImpl final : public QzURI {
  public:
-  QzURIImpl() = default;
   // Parsed by splitGeneric; the text is kept as given.
   explicit QzURIImpl(const QzbString& text);
   QzURIImpl(const QzbString& scheme, const QzbString& server, const QzbString& path,

@@ -34,8 +34,8 @@ void QzReposURIImpl::release() {
 }
 
 QzbString QzReposURIImpl::build(const QzbString& path) const {
-  if (present(scheme_)) return qzbStringFormat("%S://%S/%S(%S)", &scheme_, &server_, &path, &type_);
-  return qzbStringFormat("qzr://%S/%S(%S)", &server_, &path, &type_);
+  if (present(scheme_)) return concat({scheme_, "://", server_, "/", path, "(", type_, ")"});
+  return concat({"qzr://", server_, "/", path, "(", type_, ")"});
 }
 
 QzbString QzReposURIImpl::getURIString() {
@@ -48,8 +48,8 @@ QzbString QzReposURIImpl::getEscapedURIString() {
 }
 
 QzbString QzReposURIImpl::getLocalURIString() {
-  if (present(scheme_)) return qzbStringFormat("%S:///%S(%S)", &scheme_, &path_, &type_);
-  return qzbStringFormat("qzr:///%S(%S)", &path_, &type_);
+  if (present(scheme_)) return concat({scheme_, ":///", path_, "(", type_, ")"});
+  return concat({"qzr:///", path_, "(", type_, ")"});
 }
 
 QzbString QzReposURIImpl::getObjectName() {
