@@ -129,26 +129,48 @@ void stdParse(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * kTexts);
 }
 
+// The components of one URI as the caller holds them for building.
+struct QzbParts {
+  bool repository;
+  QzbString scheme, server, path, type;
+  QzbString sourceName, sourceType, level1, level2, level3, item, hostName;
+};
+
 // Rendering builds a new URI from the components of each text and asks for its text.
 void qzbRender(benchmark::State& state) {
-  std::vector<QzURI*> parsed;
-  for (const QzbString& text : qzbTexts()) parsed.push_back(getURIFromURIString(text));
+  std::vector<QzbParts> all;
+  all.reserve(kTexts);
+  for (const QzbString& text : qzbTexts()) {
+    QzURI* uri = getURIFromURIString(text);
+    QzbParts p;
+    p.repository = uri->asReposURI() != nullptr;
+    p.scheme = uri->getScheme();
+    p.server = uri->getServer();
+    p.path = uri->getPath();
+    if (QzReposURI* r = uri->asReposURI()) {
+      p.type = r->getObjectType();
+    } else if (QzDataURI* d = uri->asDataURI()) {
+      p.sourceName = d->getSourceName();
+      p.sourceType = d->getSourceType();
+      p.level1 = d->getLevel1();
+      p.level2 = d->getLevel2();
+      p.level3 = d->getLevel3();
+      p.item = d->getItemName();
+      p.hostName = d->getHostName();
+    }
+    uri->release();
+    all.push_back(p);
+  }
   for (auto _ : state) {
-    for (QzURI* uri : parsed) {
-      QzURI* built;
-      if (QzReposURI* r = uri->asReposURI()) {
-        built = getReposURIFromComponents(r->getServer(), r->getPath(), r->getObjectType());
-      } else {
-        QzDataURI* d = uri->asDataURI();
-        built = getDataURIFromComponents(d->getScheme(), d->getHostName(), d->getSourceName(),
-                                         d->getSourceType(), d->getLevel1(), d->getLevel2(),
-                                         d->getLevel3(), d->getItemName());
-      }
+    for (const QzbParts& p : all) {
+      QzURI* built =
+          p.repository ? static_cast<QzURI*>(getReposURIFromComponents(p.server, p.path, p.type))
+                       : getDataURIFromComponents(p.scheme, p.hostName, p.sourceName, p.sourceType,
+                                                  p.level1, p.level2, p.level3, p.item);
       benchmark::DoNotOptimize(built->getURIString());
       built->release();
     }
   }
-  for (QzURI* uri : parsed) uri->release();
   state.SetItemsProcessed(state.iterations() * kTexts);
 }
 

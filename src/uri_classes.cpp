@@ -34,11 +34,9 @@ QzURIImpl::QzURIImpl(const QzbString& text) : text_(text) {
 
 QzURIImpl::QzURIImpl(const QzbString& scheme, const QzbString& server, const QzbString& path,
                      const QzbString& query, const QzbString& fragment)
-    : scheme_(scheme),
-      server_(server),
-      path_(withSlashes(path)),
-      query_(query),
-      fragment_(fragment) {}
+    : scheme_(scheme), server_(server), path_(path), query_(query), fragment_(fragment) {
+  slashesInPlace(&path_);
+}
 
 void QzURIImpl::release() {
   delete this;

@@ -11,7 +11,6 @@ using qzb_uri::CharView;
 using qzb_uri::concat;
 using qzb_uri::DataComponents;
 using qzb_uri::present;
-using qzb_uri::unescapedOrRaw;
 
 const QzbString kEmpty("", true);
 
@@ -168,8 +167,19 @@ QzDataURIImpl::QzDataURIImpl(const QzbString& text) {
   deriveDue_ = true;
 }
 
-QzDataURIImpl::QzDataURIImpl(const QzbString& scheme, const DataComponents& components)
-    : scheme_(scheme), parts_(components) {}
+QzDataURIImpl::QzDataURIImpl(const QzbString& scheme, const QzbString& hostName,
+                             const QzbString& sourceName, const QzbString& sourceType,
+                             const QzbString& level1, const QzbString& level2,
+                             const QzbString& level3, const QzbString& item)
+    : scheme_(scheme) {
+  parts_.sourceType = sourceType;
+  assignUnescaped(&parts_.sourceName, sourceName);
+  assignUnescaped(&parts_.level1, level1);
+  assignUnescaped(&parts_.level2, level2);
+  assignUnescaped(&parts_.level3, level3);
+  assignUnescaped(&parts_.item, item);
+  assignUnescaped(&parts_.hostName, hostName);
+}
 
 void QzDataURIImpl::release() {
   delete this;
@@ -235,9 +245,6 @@ QzDataURI* getDataURIFromComponents(const QzbString& scheme, const QzbString& ho
                                     const QzbString& sourceName, const QzbString& sourceType,
                                     const QzbString& level1, const QzbString& level2,
                                     const QzbString& level3, const QzbString& item) {
-  const DataComponents parts{unescapedOrRaw(sourceName), sourceType,
-                             unescapedOrRaw(level1),     unescapedOrRaw(level2),
-                             unescapedOrRaw(level3),     unescapedOrRaw(item),
-                             unescapedOrRaw(hostName)};
-  return new (std::nothrow) QzDataURIImpl(scheme, parts);
+  return new (std::nothrow)
+      QzDataURIImpl(scheme, hostName, sourceName, sourceType, level1, level2, level3, item);
 }

@@ -47,12 +47,13 @@ struct Piece {
 // without parsing a format each time.
 QzbString concat(std::initializer_list<Piece> pieces);
 
-// `text` unescaped, or as it stands when unescaping fails.
-QzbString unescapedOrRaw(const QzbString& text);
+// Sets *out to `text` unescaped (shared when it has no escapes), or as it stands when
+// unescaping fails; a null text gives "".
+void assignUnescaped(QzbString* out, const QzbString& text);
 // `text` escaped with no reserved characters, or as it stands when escaping fails.
 QzbString escapedOrRaw(const QzbString& text);
-// `text` with "\" turned into "/" (shared when it has none); null for an empty text.
-QzbString withSlashes(const QzbString& text);
+// Turns "\" into "/" in *text (left as it is when it has none); an empty text becomes null.
+void slashesInPlace(QzbString* text);
 
 // The generic URI, for schemes other than the suite's own.
 class QzURIImpl final : public QzURI {
@@ -140,8 +141,11 @@ class QzDataURIImpl final : public QzDataURI {
  public:
   // Parsed by getDataURIComponentsFromString; on success the text is kept.
   explicit QzDataURIImpl(const QzbString& text);
-  // From components as they are; text, server and path stay empty.
-  QzDataURIImpl(const QzbString& scheme, const DataComponents& components);
+  // From components, each but the scheme and the source type unescaped; text, server and
+  // path stay empty.
+  QzDataURIImpl(const QzbString& scheme, const QzbString& hostName, const QzbString& sourceName,
+                const QzbString& sourceType, const QzbString& level1, const QzbString& level2,
+                const QzbString& level3, const QzbString& item);
 
   void release() override;
   QzbString getScheme() override { return scheme_; }

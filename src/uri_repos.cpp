@@ -68,7 +68,11 @@ bool QzReposURIImpl::isRootFolder() {
 QzReposURI* QzReposURIImpl::getParentFolder() {
   if (!present(path_)) return nullptr;
   const int slash = path_.rfind(kSlash);
-  const QzbString parent = slash > 0 ? withSlashes(path_.mid(0, slash)) : kEmpty;
+  QzbString parent = kEmpty;
+  if (slash > 0) {
+    parent = path_.mid(0, slash);
+    slashesInPlace(&parent);
+  }
   return new (std::nothrow) QzReposURIImpl(getRepositoryServer(), parent, kFolder);
 }
 
@@ -114,6 +118,9 @@ bool getPathURLComponentsFromString(const QzbString& uri, QzbString* scheme, Qzb
 
 QzReposURI* getReposURIFromComponents(const QzbString& server, const QzbString& path,
                                       const QzbString& type) {
-  return new (std::nothrow)
-      QzReposURIImpl(unescapedOrRaw(server), withSlashes(unescapedOrRaw(path)), type);
+  QzbString unescapedServer, unescapedPath;
+  assignUnescaped(&unescapedServer, server);
+  assignUnescaped(&unescapedPath, path);
+  slashesInPlace(&unescapedPath);
+  return new (std::nothrow) QzReposURIImpl(unescapedServer, unescapedPath, type);
 }

@@ -112,10 +112,15 @@ QzbString concat(std::initializer_list<Piece> pieces) {
   return built.result();
 }
 
-QzbString unescapedOrRaw(const QzbString& text) {
-  QzbString out;
-  if (getUnEscapeStringFromURI(text, &out)) return out;
-  return text;
+void assignUnescaped(QzbString* out, const QzbString& text) {
+  // Without escapes an owned text is shared as it is.
+  const std::string_view bytes = QzbStringAccess::bytes(text);
+  if (!bytes.empty() && bytes.find('%') == std::string_view::npos &&
+      !QzbStringAccess::isStatic(text)) {
+    *out = text;
+  } else if (!getUnEscapeStringFromURI(text, out)) {
+    *out = text;
+  }
 }
 
 void assignScheme(QzbString* out, const CharView& scheme) {
@@ -145,12 +150,11 @@ QzbString escapedOrRaw(const QzbString& text) {
   return text;
 }
 
-QzbString withSlashes(const QzbString& text) {
-  if (text.length() == 0) return QzbString();
-  if (QzbStringAccess::bytes(text).find('\\') == std::string_view::npos) return text;
-  QzbString out;
-  convertBackSlashesToSlashes(text, &out);
-  return out;
+void slashesInPlace(QzbString* text) {
+  if (text->length() == 0)
+    text->setNull();
+  else if (QzbStringAccess::bytes(*text).find('\\') != std::string_view::npos)
+    convertBackSlashesToSlashes(QzbString(*text), text);
 }
 
 }  // namespace qzb_uri
