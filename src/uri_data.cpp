@@ -1,6 +1,7 @@
 // Data URIs: "qzd://source.Type/level1/level2/level3/item" and
 // "qzf://host.Type/source/level1/level2/level3/item".
 #include <new>
+#include <string_view>
 
 #include "uri_internal.h"
 
@@ -14,8 +15,9 @@ using qzb_uri::present;
 
 const QzbString kEmpty("", true);
 
-bool isScheme(const QzbString& scheme, const char* name) {
-  return scheme.compare(name, true) == 0;
+// Case-sensitive, as the schemes are compared everywhere.
+bool isScheme(const QzbString& scheme, std::string_view name) {
+  return !scheme.isNull() && QzbStringAccess::bytes(scheme) == name;
 }
 
 // Splits the server part at its first "." into the unescaped name before it and the type

@@ -13,7 +13,6 @@ namespace qzb_uri {
 // Needles used by the parsers; static strings borrow these texts.
 inline const QzbString kSlash("/", true);
 inline const QzbString kBackSlash("\\", true);
-inline const QzbString kSchemeEnd("://", true);
 
 inline bool present(const QzbString& s) {
   return s.length() > 0;

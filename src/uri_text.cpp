@@ -161,8 +161,10 @@ void slashesInPlace(QzbString* text) {
 
 QzURI* getURIFromURIString(const QzbString& uri) {
   if (uri.length() == 0) return nullptr;
-  if (uri.find(kSchemeEnd, 0) <= 0) return nullptr;
+  // "://" must follow a scheme name: found, and not at the start.
   const std::string_view text = QzbStringAccess::bytes(uri);
+  const std::size_t schemeEnd = text.find("://");
+  if (schemeEnd == std::string_view::npos || schemeEnd == 0) return nullptr;
   if (startsWith(text, "qzr://")) return new (std::nothrow) QzReposURIImpl(uri);
   if (startsWith(text, "qzd://") || startsWith(text, "qzf://"))
     return new (std::nothrow) QzDataURIImpl(uri);
