@@ -30,6 +30,7 @@ class QZB_EXPORT QzbReal {
   // Null, status 0.
   QzbReal();
   QzbReal(const QzbReal& other) = default;
+  QzbReal(QzbReal&& other) noexcept = default;
   // Exact integer value (exponent 0).
   QzbReal(int64 value);
   // The shortest decimal that reads back as the same double (0.1 is one tenth).
@@ -37,6 +38,7 @@ class QZB_EXPORT QzbReal {
   virtual ~QzbReal() = default;
 
   QzbReal& operator=(const QzbReal& other) = default;
+  QzbReal& operator=(QzbReal&& other) noexcept = default;
   const QzbReal& operator=(double value);
 
   // Each assignment clears the truncated bit; assign(const char*) sets it again when the
