@@ -90,7 +90,7 @@ class QzReposURIImpl final : public QzReposURI {
   // Parsed by getPathURLComponentsFromString; the text is kept only when that succeeds.
   explicit QzReposURIImpl(const QzbString& text);
   // Scheme "qzr" with the parts taken as they are.
-  QzReposURIImpl(const QzbString& server, const QzbString& path, const QzbString& type);
+  QzReposURIImpl(QzbString server, QzbString path, QzbString type);
 
   void release() override;
   QzbString getScheme() override { return scheme_; }

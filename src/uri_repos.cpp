@@ -1,6 +1,7 @@
 // Repository URIs: "qzr://server/path/name(Type)", with navigation to the parent and root
 // folders.
 #include <new>
+#include <utility>
 
 #include "uri_internal.h"
 
@@ -25,9 +26,11 @@ QzReposURIImpl::QzReposURIImpl(const QzbString& text) {
   if (getPathURLComponentsFromString(text, &scheme_, &server_, &path_, &type_)) text_ = text;
 }
 
-QzReposURIImpl::QzReposURIImpl(const QzbString& server, const QzbString& path,
-                               const QzbString& type)
-    : scheme_("qzr", true), server_(server), path_(path), type_(type) {}
+QzReposURIImpl::QzReposURIImpl(QzbString server, QzbString path, QzbString type)
+    : scheme_("qzr", true),
+      server_(std::move(server)),
+      path_(std::move(path)),
+      type_(std::move(type)) {}
 
 void QzReposURIImpl::release() {
   delete this;
@@ -73,7 +76,7 @@ QzReposURI* QzReposURIImpl::getParentFolder() {
     parent = path_.mid(0, slash);
     slashesInPlace(&parent);
   }
-  return new (std::nothrow) QzReposURIImpl(getRepositoryServer(), parent, kFolder);
+  return new (std::nothrow) QzReposURIImpl(getRepositoryServer(), std::move(parent), kFolder);
 }
 
 QzReposURI* QzReposURIImpl::getRootFolder() {
@@ -122,5 +125,6 @@ QzReposURI* getReposURIFromComponents(const QzbString& server, const QzbString& 
   assignUnescaped(&unescapedServer, server);
   assignUnescaped(&unescapedPath, path);
   slashesInPlace(&unescapedPath);
-  return new (std::nothrow) QzReposURIImpl(unescapedServer, unescapedPath, type);
+  return new (std::nothrow)
+      QzReposURIImpl(std::move(unescapedServer), std::move(unescapedPath), type);
 }
