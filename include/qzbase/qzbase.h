@@ -13,6 +13,7 @@
 #include "qzbase/profiler.h"
 #include "qzbase/protect.h"
 #include "qzbase/real.h"
+#include "qzbase/shared_buffer.h"
 #include "qzbase/singleton.h"
 #include "qzbase/startup.h"
 #include "qzbase/string.h"
