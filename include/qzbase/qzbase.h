@@ -1,6 +1,7 @@
 // Umbrella header: every public header of qzbase.
 #pragma once
 
+#include "qzbase/attributes.h"
 #include "qzbase/config.h"
 #include "qzbase/date.h"
 #include "qzbase/defs.h"
@@ -21,4 +22,5 @@
 #include "qzbase/txtfile.h"
 #include "qzbase/type_detection.h"
 #include "qzbase/unicode.h"
+#include "qzbase/uri.h"
 #include "qzbase/variant.h"

@@ -91,3 +91,13 @@ QZB_EXPORT bool qzbAuthListUsers(std::vector<QzbAuthUserEntry>& users, QzbString
 QZB_EXPORT QzbString qzbAuthStorePath(QzbString* error);
 // Overwrites `size` bytes of a password (or other secret) with zeros.
 QZB_EXPORT void qzbWipeSecret(void* data, std::size_t size);
+
+// Reads a password as one line of standard input (without its line end). When standard
+// input is a terminal, `prompt` goes to standard error first and echo is off while the line
+// is typed. The text goes into `buffer` (`capacity` bytes with the terminator); false with
+// the reason in `*error` at the end of input, for a longer line or a failed read, the
+// buffer then holding "". Only the caller's buffer ever holds the password.
+QZB_EXPORT bool qzbReadPassword(const char* prompt, char* buffer, std::size_t capacity,
+                                QzbString* error);
+// True when standard input is a terminal.
+QZB_EXPORT bool qzbInputIsTerminal();

@@ -34,7 +34,7 @@ QzbString text(const std::string& value) {
 // Reads the password, and for a new one asks for it a second time at a terminal.
 bool readPassword(const char* verb, const std::string& prompt, bool confirm, qzb::Secret& secret) {
   std::string problem;
-  if (!qzb::readSecret(prompt.c_str(), secret, problem)) {
+  if (!secret.read(prompt.c_str(), problem)) {
     fail(verb, problem);
     return false;
   }
@@ -42,9 +42,9 @@ bool readPassword(const char* verb, const std::string& prompt, bool confirm, qzb
     fail(verb, "the password must not be empty");
     return false;
   }
-  if (confirm && qzb::inputIsTerminal()) {
+  if (confirm && qzbInputIsTerminal()) {
     qzb::Secret again;
-    if (!qzb::readSecret("Repeat the password: ", again, problem)) {
+    if (!again.read("Repeat the password: ", problem)) {
       fail(verb, problem);
       return false;
     }

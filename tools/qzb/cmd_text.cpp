@@ -27,12 +27,6 @@ struct Options {
 
 constexpr long long kProgressSize = 64LL << 20;  // files from this size show progress
 
-// Standard error is a terminal: someone is watching.
-bool errorsToTerminal() {
-  std::error_code ec;
-  const std::string target = std::filesystem::read_symlink("/proc/self/fd/2", ec).string();
-  return !ec && (target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0);
-}
 
 int encodingOf(const std::string& name, const char* what) {
   const int encoding = qzbEncodingFromName(name.c_str());
@@ -57,7 +51,7 @@ std::string temporaryBeside(const std::string& target) {
 template <typename Line>
 int eachLine(QzbTxtFile& in, const Options& options, Line line, long long* lines) {
   const long long total = in.size();
-  const bool progress = total >= kProgressSize && errorsToTerminal();
+  const bool progress = total >= kProgressSize && qzb::standardErrorIsTerminal();
   std::vector<char> buffer(64 * 1024);
   std::string text;
   long long consumed = 0;
