@@ -100,13 +100,6 @@ bool qzbAuthListUsers(std::vector<QzbAuthUserEntry>& users, QzbString* error) {
   });
 }
 
-QzbString qzbAuthStorePath(QzbString* error) {
-  return qzbNoThrow(QzbString(), [&] {
-    std::string path;
-    return storePath(path, error) ? copy(path) : QzbString();
-  });
-}
-
 void qzbWipeSecret(void* data, std::size_t size) {
   np_wipe(data, size);
 }

@@ -86,9 +86,6 @@ QZB_EXPORT bool qzbAuthSetCredential(const QzbString& user, const QzbString& dom
                                      QzbString* error);
 // The users of the store, in their order.
 QZB_EXPORT bool qzbAuthListUsers(std::vector<QzbAuthUserEntry>& users, QzbString* error);
-// The path of the store named by "BASE/AUTH_SERVER_LOC"; null with the reason in `*error`
-// when the option names none.
-QZB_EXPORT QzbString qzbAuthStorePath(QzbString* error);
 // Overwrites `size` bytes of a password (or other secret) with zeros.
 QZB_EXPORT void qzbWipeSecret(void* data, std::size_t size);
 
