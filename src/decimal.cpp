@@ -39,9 +39,11 @@ QzbReal arithmetic(QzbReal& receiver, const QzbReal& other, bool* error, BinaryO
   decContext ctx = freshContext();
   decSext result;
   op(&result, &a, &b, &ctx);
+  // Inexact (overflow included) is truncation; any other condition, also a rounding that
+  // dropped only zeros or a clamped exponent, is reported as an error.
   if (decContextTestStatus(&ctx, DEC_Inexact) != 0)
     status |= Access::truncatedBit;
-  else if (decContextTestStatus(&ctx, decFailure) != 0)
+  else if (ctx.status != 0)
     setError(error, true);
   return Access::make(result);
 }
@@ -386,7 +388,8 @@ QzbReal QzbReal::modulo(const QzbReal& other) const {
   decContext ctx = freshContext();
   decSext result;
   decSextRemainderNear(&result, &a, &b, &ctx);
-  if (decContextTestStatus(&ctx, decFailure) != 0 || decSextIsNaN(&result) != 0) return nullReal();
+  // Any condition at all gives null, as does a NaN result.
+  if (ctx.status != 0 || decSextIsNaN(&result) != 0) return nullReal();
   return Access::make(result);
 }
 

@@ -34,7 +34,3 @@ inline decContext freshContext() {
 // Exponents of a coefficient that the format can hold (1 with that exponent).
 inline constexpr int lowestExponent = -DECSEXT_Bias;
 inline constexpr int highestExponent = DECSEXT_Emax - (DECSEXT_Pmax - 1);
-
-// Conditions that mean an operation failed. Inexact, Overflow and Underflow report rounding;
-// Rounded, Clamped and Subnormal describe an exact result.
-inline constexpr std::uint32_t decFailure = DEC_IEEE_754_Invalid_operation | DEC_Division_by_zero;

@@ -86,11 +86,15 @@ TEST_F(RealArithmeticTest, FailuresAreErrorsAndKeepTheResult) {
       {"Infinity", '*', "0", "NaN", true, false},
       // Overflow comes with Inexact: truncated, not an error.
       {"9E+98304", '*', "10", "Infinity", false, true},
-      // Exact results whose digits or exponent had to be adjusted are not errors.
-      {"1E+60", '+', "0", "1.000000000000000000000000000000000000000000000000000E+60", false,
+      // Any other condition is an error, also for an exact result: a rounding that dropped
+      // only zeros, a clamped exponent, an exact subnormal result.
+      {"1E+60", '+', "0", "1.000000000000000000000000000000000000000000000000000E+60", true,
        false},
-      {"1E+98300", '*', "1", "1.00000000000000000000000000000000000000000000000E+98300", false,
+      {"-5E+100", '+', "0", "-5.000000000000000000000000000000000000000000000000000E+100", true,
        false},
+      {"1E+98253", '*', "1E+10", "1.0000000000E+98263", true, false},
+      {"1E-98354", '+', "1E-98354", "2E-98354", true, false},
+      {"1E-98303", '-', "1E-98304", "9E-98304", true, false},
       // A null operand gives null quietly.
       {"NaN", '+', "1", "NaN", false, false},
   };
@@ -207,7 +211,9 @@ TEST_F(RealArithmeticTest, ModuloTowardsTheNearestMultiple) {
   } cases[] = {
       {"7", "4", "-1"},    {"5", "4", "1"},          {"6", "4", "-2"},  {"10", "4", "2"},
       {"-7", "4", "1"},    {"7.5", "2", "-0.5"},     {"7", "0", "NaN"}, {"1E+60", "7", "NaN"},
-      {"NaN", "4", "NaN"}, {"Infinity", "4", "NaN"},
+      {"NaN", "4", "NaN"}, {"Infinity", "4", "NaN"}, {"1E-98303", "3", "1E-98303"},
+      // Any condition gives null, also an exact subnormal remainder.
+      {"1E-98354", "3", "NaN"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(exact(real(c.a).modulo(real(c.b))), c.result) << c.a << " mod " << c.b;

@@ -75,9 +75,10 @@ class QZB_EXPORT QzbReal {
   bool truncated() const { return (status_ & truncatedBit) != 0; }
 
   // receiver op other. The receiver's truncated bit is cleared and set again when the
-  // result was rounded; `*error` is true when the operation failed (division by zero,
-  // invalid operation). The result, status 0, is returned in every case, also when it is
-  // an infinity or null.
+  // result was rounded with a loss of digits (also on overflow); `*error` is true for any
+  // other condition: division by zero, invalid operation, and also an exact result whose
+  // digits or exponent had to be adjusted (-5E+100 + 0 drops only zeros). The result,
+  // status 0, is returned in every case, also when it is an infinity or null.
   QzbReal add(const QzbReal& other, bool* error);
   QzbReal subtract(const QzbReal& other, bool* error);
   QzbReal multiply(const QzbReal& other, bool* error);
@@ -130,7 +131,8 @@ class QZB_EXPORT QzbReal {
   // places 0 returns the value unchanged; null when the result needs more than 52 digits.
   QzbReal round(int places) const;
   // The remainder towards the nearest multiple (ties to an even quotient): 7 modulo 4 is
-  // -1. Null when other is 0 or the quotient needs more than 52 digits.
+  // -1. Null for any condition: other is 0, the quotient needs more than 52 digits, or the
+  // remainder is subnormal.
   QzbReal modulo(const QzbReal& other) const;
   // Null and `*error` true for a null or negative value; the result's truncated bit is set
   // when it was rounded.
