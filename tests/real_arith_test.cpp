@@ -88,8 +88,7 @@ TEST_F(RealArithmeticTest, FailuresAreErrorsAndKeepTheResult) {
       {"9E+98304", '*', "10", "Infinity", false, true},
       // Any other condition is an error, also for an exact result: a rounding that dropped
       // only zeros, a clamped exponent, an exact subnormal result.
-      {"1E+60", '+', "0", "1.000000000000000000000000000000000000000000000000000E+60", true,
-       false},
+      {"1E+60", '+', "0", "1.000000000000000000000000000000000000000000000000000E+60", true, false},
       {"-5E+100", '+', "0", "-5.000000000000000000000000000000000000000000000000000E+100", true,
        false},
       {"1E+98253", '*', "1E+10", "1.0000000000E+98263", true, false},
@@ -209,10 +208,19 @@ TEST_F(RealArithmeticTest, ModuloTowardsTheNearestMultiple) {
     const char* b;
     const char* result;
   } cases[] = {
-      {"7", "4", "-1"},    {"5", "4", "1"},          {"6", "4", "-2"},  {"10", "4", "2"},
-      {"-7", "4", "1"},    {"7.5", "2", "-0.5"},     {"7", "0", "NaN"}, {"1E+60", "7", "NaN"},
-      {"NaN", "4", "NaN"}, {"Infinity", "4", "NaN"}, {"1E-98303", "3", "1E-98303"},
-      // Any condition gives null, also an exact subnormal remainder.
+      {"7", "4", "-1"},
+      {"5", "4", "1"},
+      {"6", "4", "-2"},
+      {"10", "4", "2"},
+      {"-7", "4", "1"},
+      {"7.5", "2", "-0.5"},
+      {"NaN", "4", "NaN"},
+      {"Infinity", "4", "NaN"},
+      {"1E-98303", "3", "1E-98303"},
+      // Any condition gives null: a zero divisor, a quotient beyond 52 digits, and also an
+      // exact subnormal remainder.
+      {"7", "0", "NaN"},
+      {"1E+60", "7", "NaN"},
       {"1E-98354", "3", "NaN"},
   };
   for (const Case& c : cases)
