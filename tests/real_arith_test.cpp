@@ -123,6 +123,57 @@ TEST_F(RealArithmeticTest, FailuresAreErrorsAndKeepTheResult) {
   EXPECT_EQ(exact(one.divide(real("0"), nullptr)), "Infinity") << "null error pointer";
 }
 
+TEST_F(RealArithmeticTest, ConditionsExplainTheOutcome) {
+  constexpr std::uint32_t overflow = QzbReal::conditionOverflow;
+  constexpr std::uint32_t underflow = QzbReal::conditionUnderflow;
+  constexpr std::uint32_t rounded = QzbReal::conditionRounded;
+  constexpr std::uint32_t inexact = QzbReal::conditionInexact;
+  constexpr std::uint32_t clamped = QzbReal::conditionClamped;
+  constexpr std::uint32_t subnormal = QzbReal::conditionSubnormal;
+  struct Case {
+    const char* a;
+    char op;
+    const char* b;
+    std::uint32_t conditions;  // on the receiver
+  } cases[] = {
+      {"0.1", '+', "0.2", 0},
+      {"1E+60", '+', "0", rounded},
+      {"1", '/', "3", inexact | rounded},
+      {"9E+98304", '*', "10", overflow | inexact | rounded},
+      {"1", '/', "0", QzbReal::conditionDivisionByZero},
+      {"0", '/', "0", QzbReal::conditionInvalid},
+      {"1E-98354", '*', "0.1", underflow | subnormal | inexact | rounded | clamped},
+      {"1E+98253", '*', "1E+10", clamped},
+      {"1E-98354", '+', "1E-98354", subnormal},
+      {"1E-98303", '/', "3", underflow | subnormal | inexact | rounded},
+  };
+  for (const Case& c : cases) {
+    QzbReal a = real(c.a);
+    const QzbReal b = real(c.b);
+    const QzbReal result = c.op == '+'   ? a.add(b, nullptr)
+                           : c.op == '*' ? a.multiply(b, nullptr)
+                                         : a.divide(b, nullptr);
+    EXPECT_EQ(a.conditions(), c.conditions) << c.a << c.op << c.b;
+    EXPECT_EQ(result.conditions(), 0u) << c.a << c.op << c.b;
+  }
+  // Text, and the operations that report on their result.
+  EXPECT_EQ(real("1E98400").conditions(), overflow | inexact | rounded);
+  EXPECT_EQ(real("  12.50").conditions(), 0u);
+  EXPECT_EQ(real("2").sqrt(nullptr).conditions(), inexact | rounded);
+  EXPECT_EQ(real("-4").sqrt(nullptr).conditions(), QzbReal::conditionInvalid);
+  EXPECT_EQ(real("7").modulo(real("0")).conditions(), QzbReal::conditionInvalid);
+  EXPECT_EQ(real("2.345").round(2).conditions(), inexact | rounded);
+  EXPECT_EQ(real("1").round(INT32_MIN).conditions(), QzbReal::conditionInvalid);
+  // A compound operator takes the result's status: no conditions.
+  QzbReal r = real("1");
+  r /= real("3");
+  EXPECT_EQ(r.conditions(), 0u);
+  // The next assignment clears them.
+  QzbReal s = real("1E98400");
+  s.assign(int64{5});
+  EXPECT_EQ(s.conditions(), 0u);
+}
+
 TEST_F(RealArithmeticTest, OperatorsWithDoubles) {
   QzbReal r = real("3");
   EXPECT_EQ(exact(r + 0.1), "3.1");

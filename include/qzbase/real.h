@@ -74,6 +74,23 @@ class QZB_EXPORT QzbReal {
   void setNull();
   bool truncated() const { return (status_ & truncatedBit) != 0; }
 
+  // The decimal conditions that made the value: on the receiver of assign(const char*) and
+  // of the arithmetic family (where the truncated bit lands), on the result of sqrt, modulo
+  // and round; 0 on every other value. They explain a rounding or a failure and change none
+  // of the rules of the truncated bit, the error flags and the null results.
+  enum Condition : std::uint32_t {
+    conditionOverflow = 1u << 0,
+    conditionUnderflow = 1u << 1,
+    conditionRounded = 1u << 2,  // digits were dropped, perhaps only zeros
+    conditionInexact = 1u << 3,  // non-zero digits were dropped
+    conditionDivisionByZero = 1u << 4,
+    conditionInvalid = 1u << 5,   // invalid operation
+    conditionClamped = 1u << 6,   // the exponent was adjusted to fit the format
+    conditionSubnormal = 1u << 7  // below the smallest normal magnitude
+  };
+  // A combination of Condition bits.
+  std::uint32_t conditions() const { return status_ >> conditionShift; }
+
   // receiver op other. The receiver's truncated bit is cleared and set again when the
   // result was rounded with a loss of digits (also on overflow); `*error` is true for any
   // other condition: division by zero, invalid operation, and also an exact result whose
@@ -140,7 +157,9 @@ class QZB_EXPORT QzbReal {
 
  private:
   friend struct QzbRealAccess;
+  // The status: the truncated bit, and the conditions above it.
   static constexpr std::uint32_t truncatedBit = 1;
+  static constexpr int conditionShift = 8;
   // A real with the given 24 value bytes and status 0.
   explicit QzbReal(const unsigned char* value) { std::memcpy(value_, value, sizeof value_); }
 
