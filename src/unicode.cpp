@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/sys/sysservices.h"
 #include "platform/chr/uchar.h"
 #include "platform/chr/ucs2.h"
 #include "platform/chr/utf8.h"
+#include "platform/sys/sysservices.h"
 #include "qzbase/mempool.h"
 #include "string_internal.h"
 
@@ -198,6 +198,16 @@ const QzbString& QzbString::fromUCS2(const unsigned short* text) {
   record->characters = static_cast<std::uint32_t>(np_uchar_length(record->buffer));
   replaceString(record);
   return *this;
+}
+
+int64 qzbUtf8InvalidOffset(const char* text) {
+  if (text == nullptr) return -1;
+  for (const char* p = text; *p != '\0';) {
+    int length = 0;
+    if (np_uchar_toint(p, &length) < 0) return p - text;
+    p += length;
+  }
+  return -1;
 }
 
 QzbString qzbGetUUID() {

@@ -7,9 +7,11 @@
 
 namespace {
 
-// The standard output of `qzb ARGUMENTS` and its exit status.
-std::string run(const std::string& arguments, int* status) {
-  const std::string command = std::string(QZB_QZB_TOOL) + " " + arguments + " 2>/dev/null";
+// The standard output of `qzb ARGUMENTS` (with its standard error when asked) and its wait
+// status.
+std::string run(const std::string& arguments, int* status, bool withErrors = false) {
+  const std::string command =
+      std::string(QZB_QZB_TOOL) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
   FILE* output = popen(command.c_str(), "r");
   std::string text;
   if (output == nullptr) {
@@ -46,6 +48,21 @@ TEST(QzbStringCommand, MapsFoldsAndShowsUnits) {
   int status = 0;
   run("string", &status);
   EXPECT_NE(status, 0);
+}
+
+TEST(QzbStringCommand, InvalidUtf8IsRefusedWithItsOffset) {
+  const char* verbs[] = {"upper", "lower", "fold", "ucs2"};
+  for (const char* verb : verbs) {
+    int status = 0;
+    const std::string output =
+        run(std::string("string ") + verb + " 'ab\xC3\xA9\xC3('", &status, true);
+    EXPECT_EQ(output, "qzb string: invalid UTF-8 byte 0xC3 at offset 4\n") << verb;
+    EXPECT_EQ((status >> 8) & 0xFF, 1) << verb;
+  }
+  int status = 0;
+  EXPECT_EQ(run("string upper '\xED\xA0\x80'", &status, true),
+            "qzb string: invalid UTF-8 byte 0xED at offset 0\n");
+  EXPECT_EQ((status >> 8) & 0xFF, 1);
 }
 
 TEST(QzbStringCommand, UuidPrintsTheCountAsked) {
