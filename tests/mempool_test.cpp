@@ -11,6 +11,7 @@
 namespace {
 
 using MemPoolTest = LibraryTest;
+using MemPoolThreads = LibraryTest;
 
 TEST_F(MemPoolTest, FreshPoolStatistics) {
   EXPECT_STREQ(QzbMemPool::getStats(),
@@ -69,7 +70,7 @@ TEST_F(MemPoolTest, InjectedFailureIsCleanAndCounted) {
   QzbMemPool::freeBytes(first);
 }
 
-TEST_F(MemPoolTest, BlocksCrossThreadsAndEndedThreadsGiveTheirsBack) {
+TEST_F(MemPoolThreads, BlocksCrossThreadsAndEndedThreadsGiveTheirsBack) {
   std::vector<void*> blocks(3000);
   std::thread producer([&blocks] {
     for (std::size_t i = 0; i < blocks.size(); ++i)
