@@ -284,6 +284,22 @@ QzbReal QzbReal::operator/(double other) {
   return divide(QzbReal(other), nullptr);
 }
 
+QzbReal QzbReal::operator+(int64 other) {
+  return add(QzbReal(other), nullptr);
+}
+
+QzbReal QzbReal::operator-(int64 other) {
+  return subtract(QzbReal(other), nullptr);
+}
+
+QzbReal QzbReal::operator*(int64 other) {
+  return multiply(QzbReal(other), nullptr);
+}
+
+QzbReal QzbReal::operator/(int64 other) {
+  return divide(QzbReal(other), nullptr);
+}
+
 QzbReal QzbReal::operator+=(const QzbReal& other) {
   *this = add(other, nullptr);
   return *this;
@@ -317,6 +333,22 @@ QzbReal QzbReal::operator*=(double other) {
 }
 
 QzbReal QzbReal::operator/=(double other) {
+  return *this /= QzbReal(other);
+}
+
+QzbReal QzbReal::operator+=(int64 other) {
+  return *this += QzbReal(other);
+}
+
+QzbReal QzbReal::operator-=(int64 other) {
+  return *this -= QzbReal(other);
+}
+
+QzbReal QzbReal::operator*=(int64 other) {
+  return *this *= QzbReal(other);
+}
+
+QzbReal QzbReal::operator/=(int64 other) {
   return *this /= QzbReal(other);
 }
 

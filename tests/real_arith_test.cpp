@@ -192,6 +192,54 @@ TEST_F(RealArithmeticTest, OperatorsWithDoubles) {
   EXPECT_TRUE(real("0.1") == 0.1) << "0.1 is one tenth";
 }
 
+TEST_F(RealArithmeticTest, OperatorsWithIntegersAreExact) {
+  // Plain int literals pick the int overloads: no ambiguity, no detour through double.
+  QzbReal r(5);
+  EXPECT_EQ(exact(r), "5");
+  EXPECT_TRUE(r == 5);
+  EXPECT_TRUE(r != 4);
+  EXPECT_TRUE(r < 6 && r <= 5 && r > 4 && r >= 5);
+  EXPECT_EQ(exact(r + 5), "10");
+  EXPECT_EQ(exact(r - 7), "-2");
+  EXPECT_EQ(exact(r * -3), "-15");
+  EXPECT_EQ(exact(r / 4), "1.25");
+  r = 7;
+  EXPECT_EQ(exact(r), "7");
+  r += 1;
+  r *= 3;
+  r -= 4;
+  r /= 5;
+  EXPECT_EQ(exact(r), "4");
+  EXPECT_TRUE(QzbReal() != 5) << "null is never equal";
+  EXPECT_TRUE(QzbReal() > 5) << "null compares greater";
+
+  // 2^53 + 1 has no double: the int64 forms keep every digit.
+  const int64 big = (int64{1} << 53) + 1;
+  QzbReal b(big);
+  EXPECT_EQ(exact(b), "9007199254740993");
+  EXPECT_TRUE(b == big);
+  EXPECT_FALSE(b == big - 1);
+  EXPECT_TRUE(b != big - 1);
+  EXPECT_TRUE(b > big - 1 && b >= big && b < big + 1 && b <= big);
+  EXPECT_EQ(exact(b + big), "18014398509481986");
+  EXPECT_EQ(exact(b - big), "0");
+  EXPECT_EQ(exact(b * big), "81129638414606699710187514626049");
+  EXPECT_EQ(exact(b / int64{3}), "3002399751580331");
+  b = INT64_MIN;
+  EXPECT_EQ(exact(b), "-9223372036854775808");
+  EXPECT_TRUE(b == INT64_MIN);
+  b += INT64_MAX;
+  EXPECT_EQ(exact(b), "-1");
+  b = big;
+  b *= big;
+  b -= big;
+  b /= big;
+  EXPECT_EQ(exact(b), "9007199254740992");
+  QzbReal assigned;
+  assigned.assign(12);
+  EXPECT_EQ(exact(assigned), "12");
+}
+
 TEST_F(RealArithmeticTest, ComparisonsAndNull) {
   const QzbReal null;
   const QzbReal five = real("5");

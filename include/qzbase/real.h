@@ -32,16 +32,20 @@ class QZB_EXPORT QzbReal {
   QzbReal(const QzbReal& other) = default;
   // Exact integer value (exponent 0).
   QzbReal(int64 value);
+  QzbReal(int value) : QzbReal(int64{value}) {}
   // The shortest decimal that reads back as the same double (0.1 is one tenth).
   QzbReal(double value);
   virtual ~QzbReal() = default;
 
   QzbReal& operator=(const QzbReal& other) = default;
   const QzbReal& operator=(double value);
+  const QzbReal& operator=(int64 value) { return assign(value); }
+  const QzbReal& operator=(int value) { return assign(int64{value}); }
 
   // Each assignment clears the truncated bit; assign(const char*) sets it again when the
   // text had more than 52 significant digits.
   const QzbReal& assign(int64 value);
+  const QzbReal& assign(int value) { return assign(int64{value}); }
   const QzbReal& assign(double value);
   // Leading white space is skipped; the rest must be a number (sign, digits, point,
   // exponent, Infinity) and nothing else, or the real becomes null. Stores the reduced form.
@@ -111,6 +115,15 @@ class QZB_EXPORT QzbReal {
   QzbReal operator-(double other);
   QzbReal operator*(double other);
   QzbReal operator/(double other);
+  // An integer operand is taken exactly.
+  QzbReal operator+(int64 other);
+  QzbReal operator-(int64 other);
+  QzbReal operator*(int64 other);
+  QzbReal operator/(int64 other);
+  QzbReal operator+(int other) { return *this + int64{other}; }
+  QzbReal operator-(int other) { return *this - int64{other}; }
+  QzbReal operator*(int other) { return *this * int64{other}; }
+  QzbReal operator/(int other) { return *this / int64{other}; }
   // The receiver takes the result and its status 0; a copy of it is returned.
   QzbReal operator+=(const QzbReal& other);
   QzbReal operator-=(const QzbReal& other);
@@ -120,6 +133,14 @@ class QZB_EXPORT QzbReal {
   QzbReal operator-=(double other);
   QzbReal operator*=(double other);
   QzbReal operator/=(double other);
+  QzbReal operator+=(int64 other);
+  QzbReal operator-=(int64 other);
+  QzbReal operator*=(int64 other);
+  QzbReal operator/=(int64 other);
+  QzbReal operator+=(int other) { return *this += int64{other}; }
+  QzbReal operator-=(int other) { return *this -= int64{other}; }
+  QzbReal operator*=(int other) { return *this *= int64{other}; }
+  QzbReal operator/=(int other) { return *this /= int64{other}; }
 
   // -1, 0 or 1; a comparison that involves a null value gives 1 (the receiver is greater),
   // also for two nulls.
@@ -136,6 +157,19 @@ class QZB_EXPORT QzbReal {
   bool operator>(double other) const { return compare(QzbReal(other)) > 0; }
   bool operator<=(double other) const { return compare(QzbReal(other)) <= 0; }
   bool operator>=(double other) const { return compare(QzbReal(other)) >= 0; }
+  // Integers compare exactly, not through a double.
+  bool operator==(int64 other) const { return compare(QzbReal(other)) == 0; }
+  bool operator!=(int64 other) const { return !(*this == other); }
+  bool operator<(int64 other) const { return compare(QzbReal(other)) < 0; }
+  bool operator>(int64 other) const { return compare(QzbReal(other)) > 0; }
+  bool operator<=(int64 other) const { return compare(QzbReal(other)) <= 0; }
+  bool operator>=(int64 other) const { return compare(QzbReal(other)) >= 0; }
+  bool operator==(int other) const { return *this == int64{other}; }
+  bool operator!=(int other) const { return *this != int64{other}; }
+  bool operator<(int other) const { return *this < int64{other}; }
+  bool operator>(int other) const { return *this > int64{other}; }
+  bool operator<=(int other) const { return *this <= int64{other}; }
+  bool operator>=(int other) const { return *this >= int64{other}; }
 
   // Results with status 0 unless stated; a null value gives null.
   QzbReal negative() const;
