@@ -19,6 +19,8 @@ struct QzbRealAccess {
     std::memcpy(r.value_, d.bytes, sizeof d.bytes);
   }
   static std::uint32_t& status(QzbReal& r) { return r.status_; }
+  // The 24 value bytes in place, for holders that hand out the raw form.
+  static const unsigned char* bytes(const QzbReal& r) { return r.value_; }
   // A real with the given value and status 0.
   static QzbReal make(const decSext& d) { return QzbReal(d.bytes); }
   static constexpr std::uint32_t truncatedBit = QzbReal::truncatedBit;

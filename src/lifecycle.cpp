@@ -9,11 +9,14 @@
 
 #include "lifecycle_internal.h"
 #include "mempool_internal.h"
+#include "option_store_internal.h"
+#include "startup_internal.h"
 #include "platform/fio/fio.h"
 #include "platform/bb/qzbb.h"
 #include "platform/log/qzlog.h"
 #include "platform/msg/qzmsg13.h"
 #include "platform/sys/sysservices.h"
+#include "qzbase/directory.h"
 
 namespace {
 
@@ -31,6 +34,7 @@ char errorText[errorTextSize];
 qzLockHandle globalLock = 0;
 qzLockHandle singletonLock = 0;
 bool errorLocationSet = false;
+char executableDirectory[261];
 ShutdownHandler* handlers = nullptr;
 
 void destroyLock(qzLockHandle& lock) {
@@ -46,17 +50,16 @@ void defaultErrorLocation() {
   char home[pathSize];
   np_env_get("QZEXEC_HOME", home, sizeof home);
   if (home[0] == '\0') return;
-  char share[pathSize * 2];
-  char msg[pathSize * 2];
-  if (np_fio_pcat(home, "share", share, sizeof share) != 0 ||
-      np_fio_pcat(share, "msg", msg, sizeof msg) != 0)
-    return;
-  if (np_env_set("ZORVANTE_ERROR_LOCATION", msg) == 0) errorLocationSet = true;
+  const QzbString msg = qzbConcatPath(qzbConcatPath(QzbString(home, true), QzbString("share", true)),
+                                      QzbString("msg", true));
+  if (msg.length() == 0) return;
+  if (np_env_set("ZORVANTE_ERROR_LOCATION", msg.asCstr()) == 0) errorLocationSet = true;
 }
 
 int fail(const char* message, bool pool, const char** errorOut) {
   if (message != nullptr) std::snprintf(errorText, sizeof errorText, "%s", message);
   --nestingCount;
+  destroyOptionStore();
   if (pool) qzbMemPoolDestroy();
   destroyLock(globalLock);
   destroyLock(singletonLock);
@@ -93,12 +96,16 @@ extern "C" int qzbInitialize(const char* executablePath, const char** errorOut) 
   singletonLock = qzLockCreate(0, 0);
   if (singletonLock == 0) return fail("Failed to create singleton mutex", false, errorOut);
   if (!qzbMemPoolCreate()) return fail("Failed to initialize QZ mem pool", false, errorOut);
+  if (!createOptionStore()) return fail("Failed to create config options", true, errorOut);
+  std::memcpy(executableDirectory, directory, sizeof executableDirectory);
   defaultErrorLocation();
+  qzbStartupClearUserPath();
   return 0;
 }
 
 extern "C" void qzbShutdown() {
   if (nestingCount == 0 || --nestingCount > 0) return;
+  unloadDependencyModule();
   // The list is emptied as it runs, so a later initialisation starts with no handlers.
   ShutdownHandler* node = handlers;
   handlers = nullptr;
@@ -108,6 +115,7 @@ extern "C" void qzbShutdown() {
     delete node;
     node = next;
   }
+  destroyOptionStore();
   qzbMemPoolDestroy();
   qzmsg13_terminate();
   destroyLock(globalLock);
@@ -132,6 +140,12 @@ void qzbGlobalLockRelease() {
 }
 qzLockHandle qzbSingletonLock() {
   return singletonLock;
+}
+bool qzbGlobalLockExists() {
+  return globalLock != 0;
+}
+const char* qzbExecutableDirectoryText() {
+  return executableDirectory;
 }
 bool qzbErrorLocationSetByInitialize() {
   return errorLocationSet;

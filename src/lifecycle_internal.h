@@ -9,3 +9,6 @@ void qzbGlobalLockGet();
 void qzbGlobalLockRelease();
 qzLockHandle qzbSingletonLock();
 bool qzbErrorLocationSetByInitialize();
+bool qzbGlobalLockExists();
+// The directory part of the executable path given to qzbInitialize.
+const char* qzbExecutableDirectoryText();

@@ -1,11 +1,12 @@
 // Test fixture that brackets each test with qzbInitialize and qzbShutdown, and checks
-// that the test gave back every memory-pool block it took.
+// that the test gave back every memory-pool block it took (the option store's sets aside).
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include "qzbase/lifecycle.h"
 #include "src/mempool_internal.h"
+#include "src/option_store_internal.h"
 
 class LibraryTest : public ::testing::Test {
  protected:
@@ -15,6 +16,9 @@ class LibraryTest : public ::testing::Test {
   }
   void TearDown() override {
     qzbMemPoolFailRequest(0);
+    // Option sets live until shutdown; a fresh store leaves only the test's own blocks.
+    destroyOptionStore();
+    createOptionStore();
     EXPECT_EQ(qzbMemPoolBlocksInUse(), 0) << "memory-pool blocks leaked";
     qzbShutdown();
   }

@@ -2,27 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
-namespace {
+#include "qzb_tool.h"
 
-// The standard output of `qzb ARGUMENTS` (with its standard error when asked) and its wait
-// status.
-std::string run(const std::string& arguments, int* status, bool withErrors = false) {
-  const std::string command =
-      std::string(QZB_QZB_TOOL) + " " + arguments + (withErrors ? " 2>&1" : " 2>/dev/null");
-  FILE* output = popen(command.c_str(), "r");
-  std::string text;
-  if (output == nullptr) {
-    *status = -1;
-    return text;
-  }
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) text += buffer;
-  *status = pclose(output);
-  return text;
-}
+namespace {
 
 TEST(QzbStringCommand, MapsFoldsAndShowsUnits) {
   struct Case {
@@ -42,11 +26,11 @@ TEST(QzbStringCommand, MapsFoldsAndShowsUnits) {
   };
   for (const Case& c : cases) {
     int status = 0;
-    EXPECT_EQ(run(c.arguments, &status), c.output) << c.arguments;
+    EXPECT_EQ(runQzb(c.arguments, &status), c.output) << c.arguments;
     EXPECT_EQ(status, 0) << c.arguments;
   }
   int status = 0;
-  run("string", &status);
+  runQzb("string", &status);
   EXPECT_NE(status, 0);
 }
 
@@ -55,27 +39,27 @@ TEST(QzbStringCommand, InvalidUtf8IsRefusedWithItsOffset) {
   for (const char* verb : verbs) {
     int status = 0;
     const std::string output =
-        run(std::string("string ") + verb + " 'ab\xC3\xA9\xC3('", &status, true);
+        runQzb(std::string("string ") + verb + " 'ab\xC3\xA9\xC3('", &status, true);
     EXPECT_EQ(output, "qzb string: invalid UTF-8 byte 0xC3 at offset 4\n") << verb;
     EXPECT_EQ((status >> 8) & 0xFF, 1) << verb;
   }
   int status = 0;
-  EXPECT_EQ(run("string upper '\xED\xA0\x80'", &status, true),
+  EXPECT_EQ(runQzb("string upper '\xED\xA0\x80'", &status, true),
             "qzb string: invalid UTF-8 byte 0xED at offset 0\n");
   EXPECT_EQ((status >> 8) & 0xFF, 1);
 }
 
 TEST(QzbStringCommand, UuidPrintsTheCountAsked) {
   int status = 0;
-  const std::string one = run("uuid", &status);
+  const std::string one = runQzb("uuid", &status);
   EXPECT_EQ(status, 0);
   ASSERT_FALSE(one.empty());
   EXPECT_EQ(one.find('\n'), one.size() - 1);
-  EXPECT_EQ(run("uuid 0", &status), "");
+  EXPECT_EQ(runQzb("uuid 0", &status), "");
   EXPECT_EQ(status, 0);
-  const std::string five = run("uuid 5", &status);
+  const std::string five = runQzb("uuid 5", &status);
   EXPECT_EQ(std::count(five.begin(), five.end(), '\n'), 5);
-  run("uuid -1", &status);
+  runQzb("uuid -1", &status);
   EXPECT_NE(status, 0);
 }
 

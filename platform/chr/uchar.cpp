@@ -349,3 +349,31 @@ int np_uchar_bufncopy(char* destination, const char* source, int destinationSize
   destination[bytes] = '\0';
   return static_cast<int>(bytes);
 }
+
+long np_uchar_validlength(const char* text, long size) {
+  const auto* p = reinterpret_cast<const unsigned char*>(text);
+  long i = 0;
+  while (i < size) {
+    if (size - i >= 16) {
+      const int ascii = np_utf8_ascii_prefix16(p + i);
+      i += ascii;
+      if (ascii == 16) continue;
+    }
+    if (p[i] < 0x80) {
+      ++i;
+      continue;
+    }
+    // Near the end the sequence is decoded from a copy with a terminator after it.
+    unsigned char tail[5] = {};
+    const unsigned char* at = p + i;
+    if (size - i < 4) {
+      std::memcpy(tail, at, static_cast<std::size_t>(size - i));
+      at = tail;
+    }
+    int codePoint;
+    const int n = decode(at, &codePoint);
+    if (n <= 0) return i;
+    i += n;
+  }
+  return i;
+}

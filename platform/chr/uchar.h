@@ -44,3 +44,7 @@ int np_uchar_fold(const char* source, char* destination, int destinationSize);
 // Copies at most `count` whole characters, terminated, into a buffer of destinationSize
 // bytes; returns the bytes copied. Destination and source may be the same.
 int np_uchar_bufncopy(char* destination, const char* source, int destinationSize, int count);
+// Bytes at the start of the `size` bytes at text that are valid UTF-8 (a zero byte counts
+// as a character; no terminator is needed). A shorter result stops at the first sequence
+// that is invalid or cut off by the end.
+long np_uchar_validlength(const char* text, long size);

@@ -28,8 +28,7 @@ int np_fio_read_whole(const char* path, std::string& data, std::size_t limit) {
   if (static_cast<std::size_t>(status.st_size) > limit) return EFBIG;
   char buffer[65536];
   for (;;) {
-    const ssize_t got =
-        np_os_retry([&] { return np_os().read(file.fd, buffer, sizeof buffer); });
+    const ssize_t got = np_os_retry([&] { return np_os().read(file.fd, buffer, sizeof buffer); });
     if (got < 0) {
       const int error = errno;
       data.clear();

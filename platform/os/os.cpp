@@ -3,6 +3,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <sys/pidfd.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -36,6 +37,7 @@ const np_os_calls kSystemCalls = {
     .access = ::access,
     .readlink = ::readlink,
     .getcwd = ::getcwd,
+    .isatty = ::isatty,
     .mkdir = ::mkdir,
     .rmdir = ::rmdir,
     .opendir = ::opendir,
@@ -52,6 +54,9 @@ const np_os_calls kSystemCalls = {
     .waitpid = ::waitpid,
     .kill = ::kill,
     .getpid = ::getpid,
+    .pidfd_open = ::pidfd_open,
+    .poll = ::poll,
+    .waitid = ::waitid,
     .dlopen = ::dlopen,
     .dlsym = ::dlsym,
     .dlclose = ::dlclose,

@@ -9,6 +9,8 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -38,6 +40,7 @@ struct np_os_calls {
   int (*access)(const char* path, int mode);
   ssize_t (*readlink)(const char* path, char* buffer, size_t size);
   char* (*getcwd)(char* buffer, size_t size);
+  int (*isatty)(int fd);
   // Directories.
   int (*mkdir)(const char* path, mode_t mode);
   int (*rmdir)(const char* path);
@@ -62,6 +65,10 @@ struct np_os_calls {
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
   pid_t (*getpid)();
+  // A descriptor that becomes readable when the process ends (Linux 5.3 and later).
+  int (*pidfd_open)(pid_t pid, unsigned int flags);
+  int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
+  int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
   // Modules.
   void* (*dlopen)(const char* path, int flags);
   void* (*dlsym)(void* module, const char* name);
@@ -72,8 +79,8 @@ struct np_os_calls {
   ssize_t (*getrandom)(void* buffer, size_t size, unsigned int flags);
 };
 
-// The table in use.
-np_os_calls& np_os();
+// The table in use; exported, so that the qzb tool makes its calls through it too.
+__attribute__((visibility("default"))) np_os_calls& np_os();
 // The system's own functions, for a replacement that wants to pass a call on.
 const np_os_calls& np_os_system();
 // Puts every entry of the table back to the system's function.

@@ -85,6 +85,15 @@ int np_env_set(const char* name, const char* value) {
   return result == 0 ? 0 : -1;
 }
 
+std::vector<std::string> np_env_entries() {
+  std::vector<std::string> entries;
+  std::lock_guard<std::mutex> hold(environmentLock());
+  for (char** entry = np_os().environment(); entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
 void np_stamp_current(np_stamp* stamp) {
   if (stamp != nullptr) stamp->nanoseconds = clockNanoseconds(CLOCK_MONOTONIC);
 }

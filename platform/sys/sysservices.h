@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 // The value of a variable, terminated (empty when unset or too long for the buffer);
 // returns its byte length, or -1 when unset. A result of `size` or more means that the
@@ -11,6 +13,9 @@ int np_env_get(const char* name, char* buffer, int size);
 // Sets a variable for this process and its children (a null value removes it); 0 on
 // success, -1 for an invalid name (null, empty or containing "=") or lack of memory.
 int np_env_set(const char* name, const char* value);
+// A copy of the process environment, "NAME=VALUE" entries in their order, taken under the
+// lock that np_env_set holds.
+std::vector<std::string> np_env_entries();
 
 // A point on the monotonic clock (unaffected by changes of the wall-clock time), or a
 // difference of two such points.

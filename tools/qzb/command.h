@@ -3,6 +3,8 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace qzb {
@@ -16,9 +18,21 @@ struct RegisterCommand {
   explicit RegisterCommand(CommandSetup setup) { commandRegistry().push_back(std::move(setup)); }
 };
 
-// Runs `body` between qzbInitialize (with this executable's path) and qzbShutdown;
-// returns its exit code, or 1 with a message when initialisation fails.
+// Runs `body` between qzbInitialize (with this executable's path) and qzbShutdown, after
+// qzbStartup when QZEXEC_HOME names a product home (a failed start-up is reported and the
+// built-in messages stay in use); returns its exit code, or 1 with a message when
+// initialisation fails.
 int withLibrary(const std::function<int()>& body);
+
+// What a program registers before start-up.
+struct StartupSources {
+  std::string home;  // QZEXEC_HOME when not empty
+  std::string userPath;
+  std::vector<std::string> files;
+  std::vector<std::pair<std::string, std::string>> options;
+};
+// Runs `body` after a start-up from `sources`; 1 with the reason when start-up fails.
+int withStartup(const StartupSources& sources, const std::function<int()>& body);
 
 // Exit code a subcommand's callback stored for main() to return.
 int& exitCode();

@@ -2,6 +2,7 @@
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
@@ -19,17 +20,60 @@ int& exitCode() {
   return code;
 }
 
+namespace {
+
+// Brackets the library's initialisation and shutdown.
+class Library {
+ public:
+  Library() {
+    std::error_code ec;
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+    const char* error = nullptr;
+    ready_ = qzbInitialize(self.c_str(), &error) == 0;
+    if (!ready_) std::fprintf(stderr, "qzb: library initialisation failed: %s\n", error);
+  }
+  ~Library() {
+    if (ready_) qzbShutdown();
+  }
+  Library(const Library&) = delete;
+  Library& operator=(const Library&) = delete;
+  bool ready() const { return ready_; }
+
+ private:
+  bool ready_ = false;
+};
+
+}  // namespace
+
 int withLibrary(const std::function<int()>& body) {
-  std::error_code ec;
-  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  Library library;
+  if (!library.ready()) return 1;
+  // With a product home, the verbs run configured, with the home's message catalogue; a
+  // start-up that fails leaves the built-in texts in use.
+  const char* home = std::getenv("QZEXEC_HOME");
   const char* error = nullptr;
-  if (qzbInitialize(self.c_str(), &error) != 0) {
-    std::fprintf(stderr, "qzb: library initialisation failed: %s\n", error);
+  if (home != nullptr && home[0] != '\0' && qzbStartup(&error, 0) != 0) {
+    std::fprintf(stderr, "qzb: start-up failed, the built-in messages are used: %s\n", error);
+  }
+  return body();
+}
+
+int withStartup(const StartupSources& sources, const std::function<int()>& body) {
+  if (!sources.home.empty()) setenv("QZEXEC_HOME", sources.home.c_str(), 1);
+  Library library;
+  if (!library.ready()) return 1;
+  int status = 0;
+  if (!sources.userPath.empty()) qzbStartupSetUserPath(sources.userPath.c_str());
+  for (const std::string& file : sources.files) qzbStartupAddConfigFile(file.c_str(), &status);
+  for (const auto& [key, value] : sources.options) {
+    qzbStartupAddOption(key.c_str(), value.c_str(), &status);
+  }
+  const char* error = nullptr;
+  if (qzbStartup(&error, 0) != 0) {
+    std::fprintf(stderr, "qzb: start-up failed: %s\n", error);
     return 1;
   }
-  const int code = body();
-  qzbShutdown();
-  return code;
+  return body();
 }
 
 }  // namespace qzb

@@ -1,0 +1,158 @@
+// Arbitrary header values, a text part and an attachment through the mail writers. The input
+// is split at zero bytes into To, From, Subject, a text part, an attachment's file name and
+// its content. The composed file must keep its header lines to themselves (no value may
+// begin a line of its own), end every header line with CR LF, and hold the text part and the
+// attachment in Base64 lines of at most 76 characters that give back their bytes.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "qzbase/email.h"
+#include "qzbase/lifecycle.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+void check(bool condition) {
+  if (!condition) std::abort();
+}
+
+// Base64 of `bytes`, standard alphabet with padding, as a reference.
+std::string base64(const std::string& bytes) {
+  static constexpr char kAlphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  for (std::size_t i = 0; i < bytes.size(); i += 3) {
+    const std::size_t n = bytes.size() - i < 3 ? bytes.size() - i : 3;
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+      v = v << 8 | (k < n ? static_cast<unsigned char>(bytes[i + k]) : 0);
+    }
+    for (std::size_t k = 0; k < 4; ++k) {
+      out += k <= n ? kAlphabet[(v >> (18 - 6 * k)) & 63] : '=';
+    }
+  }
+  return out;
+}
+
+std::string wrapped(const std::string& run) {
+  std::string out;
+  for (std::size_t at = 0; at < run.size(); at += 76) out += run.substr(at, 76) + "\r\n";
+  return out;
+}
+
+bool isAscii(const std::string& text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) > 0x7F) return false;
+  }
+  return true;
+}
+
+class Mail : public QzbEmail {
+ public:
+  using QzbEmail::writeEmailTextFile;
+};
+
+QzbString owned(const std::string& text) {
+  QzbString s;
+  s.assign(text.c_str());
+  return s;
+}
+
+// A directory of this run's own, taken away when the run ends.
+struct WorkDirectory {
+  WorkDirectory()
+      : path(fs::temp_directory_path() /
+             ("mail_writers_fuzz_" + fs::read_symlink("/proc/self").string())) {
+    fs::create_directories(path);
+  }
+  ~WorkDirectory() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+  fs::path path;
+};
+
+const WorkDirectory work;
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  const char* error = nullptr;
+  return qzbInitialize("/opt/qz/bin/mail_writers_fuzz", &error);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  if (size > 1 << 12) return 0;
+  std::vector<std::string> parts(1);
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == 0 && parts.size() < 6) {
+      parts.emplace_back();
+    } else {
+      parts.back() += static_cast<char>(data[i]);
+    }
+  }
+  parts.resize(6);
+  const std::string& to = parts[0];
+  const std::string& from = parts[1];
+  const std::string& subject = parts[2];
+  const std::string& message = parts[3];
+  std::string name = parts[4];
+  for (char& c : name) {
+    if (c == '/') c = '_';
+  }
+  if (name.empty() || name == "." || name == ".." || name.size() > 200) name = "attachment";
+  const std::string& content = parts[5];
+
+  const fs::path attachment = work.path / name;
+  std::ofstream(attachment, std::ios::binary) << content;
+  std::string file;
+  {
+    Mail mail;
+    check(mail.initialize(owned(work.path.string()), owned("true")));
+    mail.setTo(owned(to));
+    if (!from.empty()) mail.setFrom(owned(from));
+    mail.setSubject(owned(subject));
+    mail.addMessage(owned(message));
+    mail.addAttachment(owned(attachment.string()));
+    check(mail.writeEmailTextFile());
+    std::ifstream in(mail.getEmailFile().asCstr(), std::ios::binary);
+    std::ostringstream read;
+    read << in.rdbuf();
+    file = read.str();
+  }
+  fs::remove(attachment);
+
+  // The header lines: exactly To, From when given, Subject, each one line ending in CR LF.
+  const char* names[] = {"To: ", "From: ", "Subject: "};
+  std::size_t at = 0;
+  for (const char* header : names) {
+    if (header[0] == 'F' && from.empty()) continue;
+    const std::size_t end = file.find("\r\n", at);
+    check(end != std::string::npos);
+    const std::string line = file.substr(at, end - at);
+    check(line.rfind(header, 0) == 0);
+    for (const char c : line) check(c == '\t' || static_cast<unsigned char>(c) >= 0x20);
+    at = end + 2;
+  }
+  check(file.compare(at, 13, "Content-Type:") == 0);
+
+  // The text part: as it is when ASCII, else its Base64 in lines of 76.
+  const std::string textBody = isAscii(message) ? message + "\r\n" : wrapped(base64(message));
+  check(file.find("\r\n\r\n" + textBody + "--QZ_EMAIL_00\r\n", at) != std::string::npos);
+  // The attachment: one line per 57 bytes, then the closing boundary.
+  std::string lines;
+  for (std::size_t i = 0; i < content.size(); i += 57) {
+    lines += base64(content.substr(i, 57)) + "\r\n";
+  }
+  const std::string tail = "\r\n\r\n" + lines + "--QZ_EMAIL_00--\r\n";
+  check(file.size() >= tail.size() &&
+        file.compare(file.size() - tail.size(), tail.size(), tail) == 0);
+  return 0;
+}

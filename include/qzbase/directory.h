@@ -1,0 +1,43 @@
+// Directory listings (QzbDirectoryListing) and path joining and splitting.
+#pragma once
+
+#include "qzbase/date.h"
+#include "qzbase/defs.h"
+#include "qzbase/string.h"
+
+// Walks the entries of one directory ("." and ".." are never listed). Sizes and time
+// stamps keep their full 64-bit width. Not for use by several threads at once.
+class QZB_EXPORT QzbDirectoryListing {
+ public:
+  QzbDirectoryListing();
+  QzbDirectoryListing(const QzbDirectoryListing&) = delete;
+  QzbDirectoryListing& operator=(const QzbDirectoryListing&) = delete;
+  virtual ~QzbDirectoryListing();
+
+  // Opens the directory, once per object. Files and hidden entries are listed; flag bit 0
+  // adds directories, bit 1 gives the entries in byte order of their names.
+  bool init(const QzbString& directory, int flags);
+  // Moves to the next entry; false at the end (or when not initialised).
+  bool next();
+  QzbString getName();
+  QzbString getFullPathName();
+  bool isDir();
+  // The modification time in local time, and in seconds since 1970-01-01 00:00 UTC.
+  QzbDate getTimestamp();
+  unsigned long getTimestampLong();
+  unsigned long getSize();
+  // True when the entry cannot be opened for writing.
+  bool isReadOnly();
+  QzbString getErrorMessage();
+
+ private:
+  struct State;
+  State* state_;
+  QzbString errorText_;
+};
+
+// The directory and the name joined with one "/"; a null string on failure.
+QZB_EXPORT QzbString qzbConcatPath(const QzbString& directory, const QzbString& name);
+// The directory part of `path` (its file name into *name when given); a null string (and
+// a null name) on failure.
+QZB_EXPORT QzbString qzbParsePath(const QzbString& path, QzbString* name);

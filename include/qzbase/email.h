@@ -1,0 +1,69 @@
+// QzbEmail: a MIME mail written into a temporary file and handed to an external mail command.
+//
+// The message file: the header lines "To", "From" (only when set) and "Subject", then, when
+// there are text parts or attachments, a multipart/mixed body with the boundary
+// "QZ_EMAIL_00": ASCII text parts as 7bit "US-ASCII", others as Base64 "UTF-8" in lines of
+// at most 76 characters, and attachments as Base64 "application/octet-stream" in lines of
+// 76. Every line ends with a carriage return and a line feed. A header value that is not
+// ASCII or holds a control character is written as one UTF-8 encoded word, so that no value
+// can begin a header line of its own.
+#pragma once
+
+#include "qzbase/defs.h"
+#include "qzbase/string.h"
+
+class QZB_EXPORT QzbEmail {
+ public:
+  QzbEmail();
+  virtual ~QzbEmail();
+  // A mail owns its open files: it cannot be copied.
+  QzbEmail(const QzbEmail&) = delete;
+  QzbEmail& operator=(const QzbEmail&) = delete;
+
+  void setTo(QzbString to);
+  void setFrom(QzbString from);
+  void setSubject(QzbString subject);
+  void addMessage(QzbString text);
+  // The file is read only when the message is written.
+  void addAttachment(QzbString path);
+  void clearMessages();
+  void clearAttachments();
+
+  // Creates the message file and the command's output file in temporaryDirectory and keeps
+  // the command template for sendMail; empties the text parts and attachments (the header
+  // values stay). False with the reason in getErrorMessage() when a file cannot be made.
+  bool initialize(QzbString temporaryDirectory, QzbString commandTemplate);
+  // Writes the message file, then runs the command template through /bin/sh with every
+  // "%T" replaced by the To value and every "%B" by the message file's path, each as one
+  // quoted shell word (a placeholder that the template wraps in quotes is replaced with its
+  // quotes), and waits for it for at most 10 seconds. Any output of the command counts as
+  // an error report. A message is written once: a second sendMail needs a new initialize.
+  bool sendMail();
+
+  // The message file outlives the object (the output file is still removed).
+  void keepEmailFile();
+  QzbString getEmailFile();
+  QzbString getErrorMessage();
+  // The exit code of the mail command (reported, never judged); 0 after initialize.
+  int getExitCode();
+
+ protected:
+  bool writeTo();
+  bool writeFrom();
+  bool writeSubject();
+  bool writeValue(QzbString name, QzbString value);
+  // The text's length in bytes; *nonAscii becomes 1 when a character is not ASCII, else 0.
+  int scanStr(QzbString text, int* nonAscii);
+  QzbString encodeHeaderValue(QzbString value);
+  QzbString encodeBody(QzbString text);
+  bool writeMultipartHeader();
+  bool writeBoundary(bool last);
+  bool writeMessage(int index);
+  bool writeAttachment(int index);
+  bool writeBody();
+  bool writeEmailTextFile();
+
+ private:
+  struct State;
+  State* state_;
+};

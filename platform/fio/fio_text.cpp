@@ -1,0 +1,533 @@
+// Text files over the binary file services. Reading keeps a window of checked UTF-8 text:
+// for UTF-8 files the window is the file's bytes themselves, for other encodings the
+// output of an ICU converter. Writing collects encoded bytes in a buffer.
+#include "platform/fio/fio_text.h"
+
+#include <unicode/ucnv.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+
+#include "platform/chr/encoding.h"
+#include "platform/chr/uchar.h"
+#include "platform/fio/fio_file.h"
+
+namespace {
+
+constexpr int kRawSize = 64 * 1024;
+constexpr int kPivotUnits = 16 * 1024;
+// UTF-8 from one pivot of UTF-16 units takes at most three bytes a unit.
+constexpr int kTextSize = 4 * kPivotUnits;
+constexpr int kWriteSize = 64 * 1024;
+
+struct Mark {
+  int encoding;
+  int length;
+  unsigned char bytes[4];
+};
+// UTF-32LE before UTF-16LE: its mark begins with the other's.
+constexpr Mark kMarks[] = {
+    {NP_ENC_UTF32LE, 4, {0xFF, 0xFE, 0, 0}}, {NP_ENC_UTF32BE, 4, {0, 0, 0xFE, 0xFF}},
+    {NP_ENC_UTF8, 3, {0xEF, 0xBB, 0xBF, 0}}, {NP_ENC_UTF16LE, 2, {0xFF, 0xFE, 0, 0}},
+    {NP_ENC_UTF16BE, 2, {0xFE, 0xFF, 0, 0}},
+};
+
+const Mark* markOf(int encoding) {
+  if (encoding == NP_ENC_UCS2) {
+    encoding = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? NP_ENC_UTF16LE : NP_ENC_UTF16BE;
+  }
+  for (const Mark& m : kMarks)
+    if (m.encoding == encoding) return &m;
+  return nullptr;
+}
+
+const Mark* markAt(const unsigned char* bytes, int length) {
+  for (const Mark& m : kMarks)
+    if (length >= m.length && std::memcmp(bytes, m.bytes, static_cast<std::size_t>(m.length)) == 0)
+      return &m;
+  return nullptr;
+}
+
+struct ConverterCloser {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+
+// First line end (CR or LF) in [p, end), or end.
+const char* findLineEnd(const char* p, const char* end) {
+  for (; p < end; ++p)
+    if (*p == '\n' || *p == '\r') return p;
+  return end;
+}
+
+}  // namespace
+
+struct np_fio_text {
+  np_fio_file* file = nullptr;
+  int encoding = NP_ENC_UTF8;
+  int error = 0;
+  std::int64_t errorPosition = -1;
+  std::int64_t markLength = 0;
+  std::unique_ptr<UConverter, ConverterCloser> converter;  // null for UTF-8
+
+  // Reading. The window [cur, end) of `window` is checked text ready to deliver; for UTF-8
+  // files [end, filled) holds file bytes not yet checked (a sequence cut by the buffer).
+  std::unique_ptr<char[]> window;
+  int cur = 0;
+  int end = 0;
+  int filled = 0;
+  std::int64_t windowOffset = 0;  // file offset of window[0] (UTF-8 files)
+  bool fileEnded = false;         // no more bytes come from the file
+  bool textEnded = false;         // nor from the converter
+  bool invalidAhead = false;      // the text stops at an invalid sequence at `end`
+  bool skipLineFeed = false;      // the last line end was a CR: a LF after it belongs to it
+  bool reading = false;
+  // Other encodings: file bytes [rawBegin, rawEnd) of `raw`, UTF-16 in between.
+  std::unique_ptr<char[]> raw;
+  int rawBegin = 0;
+  int rawEnd = 0;
+  std::int64_t rawOffset = 0;  // file offset of raw[0]
+  std::unique_ptr<UChar[]> pivot;
+  int carried = 0;  // a lead surrogate kept at pivot[0] for the next piece
+
+  // Writing.
+  std::string out;
+};
+
+namespace {
+
+int fail(np_fio_text* f, int error) {
+  f->error = error;
+  f->errorPosition = -1;
+  return -1;
+}
+
+int failFile(np_fio_text* f) {
+  return fail(f, np_fio_geterr(f->file));
+}
+
+int invalidAt(np_fio_text* f, std::int64_t position) {
+  f->error = NP_FIO_TEXT_EILSEQ;
+  f->errorPosition = position;
+  return -1;
+}
+
+bool flush(np_fio_text* f) {
+  if (f->out.empty()) return true;
+  const std::int64_t put =
+      np_fio_putb(f->file, f->out.data(), static_cast<std::int64_t>(f->out.size()));
+  f->out.clear();
+  if (put < 0) {
+    failFile(f);
+    return false;
+  }
+  return true;
+}
+
+void resetReading(np_fio_text* f) {
+  f->cur = f->end = f->filled = 0;
+  f->rawBegin = f->rawEnd = 0;
+  f->carried = 0;
+  f->fileEnded = f->textEnded = f->invalidAhead = f->skipLineFeed = false;
+  f->reading = false;
+  if (f->converter != nullptr) ucnv_resetToUnicode(f->converter.get());
+}
+
+// UTF-8 file: more file bytes into the window, checked. Returns the bytes ready, 0 at the
+// end of the text, -1 on error.
+int fillUtf8(np_fio_text* f) {
+  char* w = f->window.get();
+  for (;;) {
+    if (f->cur < f->end) return f->end - f->cur;
+    if (f->invalidAhead) return invalidAt(f, f->windowOffset + f->end);
+    if (f->fileEnded) {
+      if (f->end < f->filled) return invalidAt(f, f->windowOffset + f->end);
+      return 0;
+    }
+    // Keep the unchecked tail, read behind it.
+    const int tail = f->filled - f->cur;
+    std::memmove(w, w + f->cur, static_cast<std::size_t>(tail));
+    f->windowOffset += f->cur;
+    f->cur = f->end = 0;
+    f->filled = tail;
+    const std::int64_t got = np_fio_getb(f->file, w + tail, kRawSize - tail);
+    if (got < 0) return failFile(f);
+    if (got == 0) f->fileEnded = true;
+    f->filled += static_cast<int>(got);
+    const long valid = np_uchar_validlength(w, f->filled);
+    f->end = static_cast<int>(valid);
+    // A sequence cut by the buffer's end is completed by the next read; any other stop is
+    // an invalid sequence.
+    if (f->end < f->filled && (f->fileEnded || f->filled - f->end >= 4)) f->invalidAhead = true;
+  }
+}
+
+// Other encodings: file bytes through the converter into the window.
+int fillConverted(np_fio_text* f) {
+  char* w = f->window.get();
+  UChar* pivot = f->pivot.get();
+  if (f->cur < f->end) return f->end - f->cur;
+  f->cur = f->end = 0;
+  while (f->end == 0) {
+    if (f->invalidAhead) return invalidAt(f, f->errorPosition);
+    if (f->textEnded) return 0;
+    if (f->rawBegin == f->rawEnd && !f->fileEnded) {
+      f->rawOffset += f->rawEnd;
+      f->rawBegin = f->rawEnd = 0;
+      const std::int64_t got = np_fio_getb(f->file, f->raw.get(), kRawSize);
+      if (got < 0) return failFile(f);
+      if (got == 0) f->fileEnded = true;
+      f->rawEnd = static_cast<int>(got);
+    }
+    UChar* target = pivot + f->carried;
+    const char* source = f->raw.get() + f->rawBegin;
+    UErrorCode status = U_ZERO_ERROR;
+    ucnv_toUnicode(f->converter.get(), &target, pivot + kPivotUnits, &source,
+                   f->raw.get() + f->rawEnd, nullptr, f->fileEnded, &status);
+    f->rawBegin = static_cast<int>(source - f->raw.get());
+    if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
+      char invalid[32];
+      int8_t length = sizeof invalid;
+      UErrorCode ignored = U_ZERO_ERROR;
+      ucnv_getInvalidChars(f->converter.get(), invalid, &length, &ignored);
+      f->invalidAhead = true;
+      f->errorPosition = f->rawOffset + f->rawBegin - length;
+    } else if (f->fileEnded && f->rawBegin == f->rawEnd && status != U_BUFFER_OVERFLOW_ERROR) {
+      f->textEnded = true;
+    }
+    int units = static_cast<int>(target - pivot);
+    // A pair cut by the pivot's end is finished with the next piece.
+    f->carried = units > 0 && U16_IS_LEAD(pivot[units - 1]) && !f->textEnded ? 1 : 0;
+    units -= f->carried;
+    int32_t bytes = 0;
+    UErrorCode utf8Status = U_ZERO_ERROR;
+    u_strToUTF8(w, kTextSize, &bytes, pivot, units, &utf8Status);
+    if (U_FAILURE(utf8Status)) {
+      f->invalidAhead = true;
+      f->errorPosition = f->rawOffset + f->rawBegin;
+      bytes = 0;
+    }
+    if (f->carried != 0) pivot[0] = pivot[units];
+    f->end = bytes;
+  }
+  return f->end;
+}
+
+// Makes text ready to read; the bytes ready, 0 at the end, -1 on error. A LF that belongs
+// to a CR line end already delivered is dropped here.
+int ready(np_fio_text* f) {
+  if (!f->reading) {
+    if (!flush(f)) return -1;
+    f->reading = true;
+  }
+  for (;;) {
+    const int n = f->converter == nullptr ? fillUtf8(f) : fillConverted(f);
+    if (n <= 0 || !f->skipLineFeed) return n;
+    f->skipLineFeed = false;
+    if (f->window[f->cur] == '\n') ++f->cur;
+  }
+}
+
+// Consumes the line end at window[cur]; a CR may be followed by a LF not yet read.
+void consumeLineEnd(np_fio_text* f) {
+  const char c = f->window[f->cur++];
+  if (c == '\r') f->skipLineFeed = true;
+}
+
+bool isContinuation(char c) {
+  return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+// At most `room` bytes of the text at p, where p[room] is readable: the whole characters
+// among them, or, when not even one fits and nothing was stored yet, the bytes as they are.
+int fitting(const char* p, int room, bool storedBefore) {
+  int take = room;
+  while (take > 0 && isContinuation(p[take])) --take;
+  return take == 0 && !storedBefore ? room : take;
+}
+
+bool validHandle(np_fio_text* f) {
+  return f != nullptr;
+}
+
+// Encodes UTF-8 text into the write buffer, all or nothing.
+int encodeInto(np_fio_text* f, const char* text, int length) {
+  if (np_uchar_validlength(text, length) != length) return fail(f, NP_FIO_TEXT_EILSEQ);
+  if (f->converter == nullptr) {
+    f->out.append(text, static_cast<std::size_t>(length));
+    return length;
+  }
+  std::u16string units(static_cast<std::size_t>(length) + 1, u'\0');
+  int32_t count = 0;
+  UErrorCode status = U_ZERO_ERROR;
+  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &count, text, length, &status);
+  if (U_FAILURE(status)) return fail(f, NP_FIO_TEXT_EILSEQ);
+  std::string encoded(
+      static_cast<std::size_t>(count) * ucnv_getMaxCharSize(f->converter.get()) + 16, '\0');
+  char* target = encoded.data();
+  const UChar* source = units.data();
+  ucnv_fromUnicode(f->converter.get(), &target, encoded.data() + encoded.size(), &source,
+                   units.data() + count, nullptr, false, &status);
+  if (U_FAILURE(status)) {
+    ucnv_resetFromUnicode(f->converter.get());
+    return fail(f, EILSEQ);
+  }
+  f->out.append(encoded.data(), static_cast<std::size_t>(target - encoded.data()));
+  return length;
+}
+
+// Writes what a stateful converter still holds (a shift back to its initial state).
+bool finishEncoding(np_fio_text* f) {
+  if (f->converter == nullptr) return true;
+  char tail[32];
+  char* target = tail;
+  const UChar* source = nullptr;
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_fromUnicode(f->converter.get(), &target, tail + sizeof tail, &source, source, nullptr, true,
+                   &status);
+  f->out.append(tail, static_cast<std::size_t>(target - tail));
+  return U_SUCCESS(status) || fail(f, EILSEQ) == 0;
+}
+
+// Chooses the encoding from a byte-order mark when asked, and skips a mark that matches.
+int detect(np_fio_text* f, int encoding, int options) {
+  unsigned char start[4] = {};
+  const std::int64_t got = np_fio_getb(f->file, start, sizeof start);
+  if (got < 0) return np_fio_geterr(f->file);
+  const Mark* found = markAt(start, static_cast<int>(got));
+  f->encoding = encoding;
+  if (encoding == NP_ENC_DETECT) {
+    f->encoding = found != nullptr ? found->encoding : NP_ENC_UTF8;
+    f->markLength = found != nullptr ? found->length : 0;
+  } else if ((options & NP_FIO_TEXT_SKIPMARK) != 0 && found != nullptr &&
+             found == markOf(encoding)) {
+    f->markLength = found->length;
+  }
+  return np_fio_seek64(f->file, f->markLength, NP_FIO_SEEK_SET) < 0 ? np_fio_geterr(f->file) : 0;
+}
+
+}  // namespace
+
+int np_fio_text_open(const char* path, int flags, int encoding, int options, np_fio_text** handle) {
+  if (handle == nullptr) return EINVAL;
+  *handle = nullptr;
+  if (encoding != NP_ENC_DETECT && np_uchar_icuname(encoding) == nullptr) {
+    return NP_FIO_TEXT_EBADENC;
+  }
+  std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
+  if (f == nullptr) return ENOMEM;
+  // The file is always opened for reading too, to find its mark.
+  const int rc = np_fio_open(path, flags | NP_FIO_READ, &f->file);
+  if (rc != 0) return rc;
+  struct Closer {
+    np_fio_text* f;
+    ~Closer() {
+      if (f != nullptr) np_fio_close(f->file);
+    }
+  } closer{f.get()};
+
+  np_fio_status status{};
+  if (np_fio_hstat(f->file, &status) != 0) return np_fio_geterr(f->file);
+  if (status.kind == NP_FIO_KIND_DIRECTORY) return EISDIR;
+  const int detected = detect(f.get(), encoding, options);
+  if (detected != 0) return detected;
+  if (f->encoding != NP_ENC_UTF8) {
+    UErrorCode error = U_ZERO_ERROR;
+    f->converter.reset(ucnv_open(np_uchar_icuname(f->encoding), &error));
+    if (U_FAILURE(error)) return NP_FIO_TEXT_EBADENC;
+    ucnv_setToUCallBack(f->converter.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                        &error);
+    ucnv_setFromUCallBack(f->converter.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr,
+                          &error);
+    f->raw.reset(new (std::nothrow) char[kRawSize]);
+    f->pivot.reset(new (std::nothrow) UChar[kPivotUnits]);
+    if (f->raw == nullptr || f->pivot == nullptr) return ENOMEM;
+  }
+  f->window.reset(new (std::nothrow) char[std::max(kRawSize, kTextSize) + 1]);
+  if (f->window == nullptr) return ENOMEM;
+  f->windowOffset = f->rawOffset = f->markLength;
+  if ((flags & NP_FIO_WRITE) != 0 && (options & NP_FIO_TEXT_WRITEMARK) != 0 && status.size == 0) {
+    if (const Mark* m = markOf(f->encoding)) {
+      f->out.assign(reinterpret_cast<const char*>(m->bytes), static_cast<std::size_t>(m->length));
+      f->markLength = m->length;
+    }
+  }
+  closer.f = nullptr;
+  *handle = f.release();
+  return 0;
+}
+
+int np_fio_text_close(np_fio_text* f) {
+  if (f == nullptr) return 0;
+  int result = 0;
+  if (!f->reading && (!finishEncoding(f) || !flush(f))) result = f->error;
+  const int closed = np_fio_close(f->file);
+  if (result == 0) result = closed;
+  delete f;
+  return result;
+}
+
+int np_fio_text_getenc(np_fio_text* f) {
+  return validHandle(f) ? f->encoding : -1;
+}
+
+int np_fio_text_geterr(np_fio_text* f) {
+  return validHandle(f) ? f->error : EINVAL;
+}
+
+std::int64_t np_fio_text_errpos(np_fio_text* f) {
+  return validHandle(f) && f->error == NP_FIO_TEXT_EILSEQ ? f->errorPosition : -1;
+}
+
+int np_fio_text_read(np_fio_text* f, int characters, char* buffer, int size) {
+  if (!validHandle(f)) return -1;
+  if (buffer == nullptr || size < 0) return fail(f, EINVAL);
+  int stored = 0;
+  long left = characters < 0 ? -1 : characters;
+  while (stored < size && left != 0) {
+    const int n = ready(f);
+    if (n < 0) return stored > 0 ? stored : -1;
+    if (n == 0) break;
+    const char* p = f->window.get() + f->cur;
+    if (*p == '\n' || *p == '\r') {
+      consumeLineEnd(f);
+      buffer[stored++] = '\n';
+      if (left > 0) --left;
+      continue;
+    }
+    const int line = static_cast<int>(findLineEnd(p, p + n) - p);
+    int take = line;
+    if (take > size - stored) take = fitting(p, size - stored, stored > 0);
+    if (left > 0) {
+      int bytes = 0;
+      while (bytes < take && left > 0) {
+        ++bytes;
+        while (bytes < take && isContinuation(p[bytes])) ++bytes;
+        --left;
+      }
+      take = bytes;
+    }
+    if (take == 0) break;
+    std::memcpy(buffer + stored, p, static_cast<std::size_t>(take));
+    stored += take;
+    f->cur += take;
+  }
+  return stored;
+}
+
+int np_fio_text_readline(np_fio_text* f, char* buffer, int size, int* complete) {
+  int ignored = 0;
+  if (complete == nullptr) complete = &ignored;
+  *complete = 0;
+  if (!validHandle(f)) return -1;
+  if (buffer == nullptr || size < 2) return fail(f, EINVAL);
+  const int capacity = size - 1;
+  int stored = 0;
+  while (stored < capacity) {
+    const int n = ready(f);
+    if (n < 0) {
+      if (stored > 0) break;
+      buffer[0] = '\0';
+      return -1;
+    }
+    if (n == 0) break;
+    const char* p = f->window.get() + f->cur;
+    const int room = capacity - stored;
+    const int length = static_cast<int>(findLineEnd(p, p + std::min(n, room + 1)) - p);
+    if (length < n && length <= room) {  // the line ends here and fits
+      std::memcpy(buffer + stored, p, static_cast<std::size_t>(length));
+      stored += length;
+      f->cur += length;
+      consumeLineEnd(f);
+      *complete = 1;
+      break;
+    }
+    const int take = n <= room ? n : fitting(p, room, stored > 0);
+    std::memcpy(buffer + stored, p, static_cast<std::size_t>(take));
+    stored += take;
+    f->cur += take;
+    if (take < n) break;  // the buffer is full
+  }
+  buffer[stored] = '\0';
+  return stored;
+}
+
+int np_fio_text_skip(np_fio_text* f, int count) {
+  if (!validHandle(f)) return -1;
+  int skipped = 0;
+  while (count > 0) {
+    const int n = ready(f);
+    if (n < 0) return -1;
+    if (n == 0) break;
+    const char* p = f->window.get() + f->cur;
+    const char c = *p;
+    if (c == '\n' || c == '\r') {
+      consumeLineEnd(f);
+      skipped += 1;
+    } else {
+      int length = 1;
+      while (length < n && isContinuation(p[length])) ++length;
+      f->cur += length;
+      skipped += length;
+    }
+    --count;
+  }
+  return skipped;
+}
+
+int np_fio_text_skipline(np_fio_text* f) {
+  if (!validHandle(f)) return -1;
+  int skipped = 0;
+  for (;;) {
+    const int n = ready(f);
+    if (n < 0) return -1;
+    if (n == 0) return skipped;
+    const char* p = f->window.get() + f->cur;
+    const int length = static_cast<int>(findLineEnd(p, p + n) - p);
+    f->cur += length;
+    skipped += length;
+    if (length < n) {
+      consumeLineEnd(f);
+      return skipped + 1;
+    }
+  }
+}
+
+int np_fio_text_rewind(np_fio_text* f) {
+  if (!validHandle(f)) return -1;
+  if (!f->reading && (!finishEncoding(f) || !flush(f))) return -1;
+  resetReading(f);
+  if (np_fio_seek64(f->file, f->markLength, NP_FIO_SEEK_SET) < 0) return failFile(f);
+  f->windowOffset = f->rawOffset = f->markLength;
+  return 0;
+}
+
+int np_fio_text_unwind(np_fio_text* f) {
+  if (!validHandle(f)) return -1;
+  if (!f->reading) return np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 ? failFile(f) : 0;
+  resetReading(f);
+  return np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 ? failFile(f) : 0;
+}
+
+int np_fio_text_write(np_fio_text* f, const char* text, int length) {
+  if (!validHandle(f)) return -1;
+  if (text == nullptr) return fail(f, EINVAL);
+  if (length < 0) length = static_cast<int>(std::strlen(text));
+  // Writing after reading continues at the end of the file.
+  if (f->reading && np_fio_text_unwind(f) != 0) return -1;
+  if (encodeInto(f, text, length) < 0) return -1;
+  if (f->out.size() >= kWriteSize && !flush(f)) return -1;
+  return length;
+}
+
+int np_fio_text_writeline(np_fio_text* f, const char* text) {
+  if (!validHandle(f)) return -1;
+  if (text == nullptr) return fail(f, EINVAL);
+  const int length = np_fio_text_write(f, text, -1);
+  if (length < 0) return -1;
+  return np_fio_text_write(f, "\n", 1) < 0 ? -1 : length + 1;
+}

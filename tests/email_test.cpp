@@ -1,0 +1,508 @@
+// QzbEmail: the exact message file, the safe forms of header values, text parts, file names
+// and the mail command, and sending through a mail program (the test binary, or msmtp to a
+// local SMTP server).
+#include "qzbase/email.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "library_fixture.h"
+#include "platform/os/os.h"
+#include "test_child.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+QzbString text(const std::string& value) {
+  return QzbString(value.c_str(), false);
+}
+
+// Gives the tests the composition alone, without a mail command.
+class ComposingEmail : public QzbEmail {
+ public:
+  using QzbEmail::writeEmailTextFile;
+};
+
+std::string readFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+// The file's lines, each of which must end with CR LF.
+std::vector<std::string> crlfLines(const std::string& content) {
+  std::vector<std::string> lines;
+  std::size_t at = 0;
+  while (at < content.size()) {
+    const std::size_t end = content.find("\r\n", at);
+    EXPECT_NE(end, std::string::npos) << "a line without CR LF at the end of the file";
+    if (end == std::string::npos) break;
+    lines.push_back(content.substr(at, end - at));
+    at = end + 2;
+  }
+  return lines;
+}
+
+class EmailTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    directory_ = scratchPath(std::string("qzb_email_") +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(directory_);
+    fs::create_directories(directory_);
+  }
+  void TearDown() override {
+    np_os_restore();
+    fs::remove_all(directory_);
+    LibraryTest::TearDown();
+  }
+
+  fs::path makeFile(const std::string& name, const std::string& content) {
+    const fs::path path = directory_ / name;
+    std::ofstream(path, std::ios::binary) << content;
+    return path;
+  }
+
+  // Composes the mail and gives the file's lines.
+  std::vector<std::string> compose(ComposingEmail& mail) {
+    EXPECT_TRUE(mail.writeEmailTextFile()) << mail.getErrorMessage().asCstr();
+    return crlfLines(readFile(mail.getEmailFile().asCstr()));
+  }
+
+  // A mail program: the test binary in `mode`, given `arguments` after the program.
+  std::string childCommand(const std::string& mode, const std::string& arguments) {
+    return "QZB_TEST_CHILD=" + mode + " " + shellQuoted(testChildPath()) + " " + arguments;
+  }
+
+  fs::path directory_;
+};
+
+TEST_F(EmailTest, FileOfTheExampleLineByLine) {
+  ComposingEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  mail.setTo(text("the to value"));
+  mail.setSubject(text("the subject value"));
+  mail.addMessage(text("the text"));
+  mail.addAttachment(text(makeFile("data.bin", std::string(58, 'A')).string()));
+  const std::vector<std::string> expected = {
+      "To: the to value",
+      "Subject: the subject value",
+      "Content-Type: multipart/mixed; boundary=\"QZ_EMAIL_00\"",
+      "MIME-version: 1.0",
+      "This is a multi-part message in MIME format.",
+      "",
+      "--QZ_EMAIL_00",
+      "Content-Type: text/plain; charset=US-ASCII",
+      "Content-Transfer-Encoding: 7bit",
+      "",
+      "the text",
+      "--QZ_EMAIL_00",
+      "Content-Type: application/octet-stream",
+      "Content-Transfer-Encoding: base64",
+      "Content-Disposition: attachment; filename=\"data.bin\"",
+      "",
+      "QUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFBQUFB",
+      "QQ==",
+      "--QZ_EMAIL_00--",
+  };
+  EXPECT_EQ(compose(mail), expected);
+}
+
+TEST_F(EmailTest, HeaderLines) {
+  struct Case {
+    const char* name;
+    bool setFrom;
+    const char* from;
+    const char* subject;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"no From", false, "", "Hello", {"To: a@example.com", "Subject: Hello"}},
+      {"empty From", true, "", "Hello", {"To: a@example.com", "From: ", "Subject: Hello"}},
+      {"non-ASCII Subject",
+       true,
+       "b@example.com",
+       "Gr\u00f6\u00dfe",
+       {"To: a@example.com", "From: b@example.com", "Subject: =?UTF-8?B?R3LDtsOfZQ==?="}},
+      // A line break would begin a header of its own: the value is one encoded word.
+      {"CR LF in Subject",
+       false,
+       "",
+       "Hi\r\nBcc: victim@example.com",
+       {"To: a@example.com", "Subject: =?UTF-8?B?SGkNCkJjYzogdmljdGltQGV4YW1wbGUuY29t?="}},
+      {"lone LF in Subject", false, "", "x\ny", {"To: a@example.com", "Subject: =?UTF-8?B?eAp5?="}},
+      {"tab stays", false, "", "a\tb", {"To: a@example.com", "Subject: a\tb"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text("a@example.com"));
+    if (c.setFrom) mail.setFrom(text(c.from));
+    mail.setSubject(text(c.subject));
+    EXPECT_EQ(compose(mail), c.lines);
+  }
+}
+
+TEST_F(EmailTest, MissingToOrSubjectStopsTheComposition) {
+  ComposingEmail noTo;
+  ASSERT_TRUE(noTo.initialize(text(directory_.string()), text("true")));
+  noTo.setSubject(text("s"));
+  EXPECT_FALSE(noTo.writeEmailTextFile());
+  EXPECT_STREQ(noTo.getErrorMessage().asCstr(), "The mail has no receiver.");
+  ComposingEmail noSubject;
+  ASSERT_TRUE(noSubject.initialize(text(directory_.string()), text("true")));
+  noSubject.setTo(text("a@example.com"));
+  EXPECT_FALSE(noSubject.writeEmailTextFile());
+  EXPECT_STREQ(noSubject.getErrorMessage().asCstr(), "The mail has no subject.");
+}
+
+TEST_F(EmailTest, NonAsciiTextPartIsBase64InLinesOf76) {
+  const std::string shortText = "caf\u00e9";
+  std::string longText;
+  for (int i = 0; i < 30; ++i) longText += "\u00e9t\u00e9 ";  // 180 bytes: 240 characters
+  ComposingEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  mail.addMessage(text(shortText));
+  mail.addMessage(text(longText));
+  const std::vector<std::string> lines = compose(mail);
+  ASSERT_EQ(lines.size(), 20u);
+  EXPECT_EQ(lines[7], "Content-Type: text/plain; charset=UTF-8");
+  EXPECT_EQ(lines[8], "Content-Transfer-Encoding: base64");
+  EXPECT_EQ(lines[10], "Y2Fmw6k=");
+  EXPECT_EQ(lines[11], "--QZ_EMAIL_00");
+  EXPECT_EQ(lines[13], "Content-Transfer-Encoding: base64");
+  EXPECT_EQ(lines[15].size(), 76u);
+  EXPECT_EQ(lines[16].size(), 76u);
+  EXPECT_EQ(lines[17].size(), 76u);
+  EXPECT_EQ(lines[18].size(), 12u);
+  EXPECT_EQ(lines[19], "--QZ_EMAIL_00--");
+}
+
+TEST_F(EmailTest, AttachmentSizesGiveTheirLines) {
+  struct Case {
+    std::size_t bytes;
+    std::size_t lines;
+    std::size_t lastLength;
+  };
+  for (const Case c : {Case{0, 0, 0}, Case{57, 1, 76}, Case{58, 2, 4}, Case{100000, 1755, 32}}) {
+    SCOPED_TRACE(c.bytes);
+    std::string content;
+    for (std::size_t i = 0; i < c.bytes; ++i) content += static_cast<char>(i * 7 % 256);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    mail.addAttachment(text(makeFile("file" + std::to_string(c.bytes), content).string()));
+    const std::vector<std::string> lines = compose(mail);
+    // 2 header lines, 4 of the multipart header, boundary, 3 part headers and the empty line.
+    ASSERT_EQ(lines.size(), 11 + c.lines + 1);
+    EXPECT_EQ(lines[10], "");
+    for (std::size_t i = 0; i + 1 < c.lines; ++i) ASSERT_EQ(lines[11 + i].size(), 76u);
+    if (c.lines > 0) {
+      EXPECT_EQ(lines[10 + c.lines].size(), c.lastLength);
+    }
+    EXPECT_EQ(lines.back(), "--QZ_EMAIL_00--");
+  }
+}
+
+TEST_F(EmailTest, FileNamesThatCannotBeQuotedUseTheExtendedForm) {
+  struct Case {
+    const char* name;
+    const char* disposition;
+  };
+  const Case cases[] = {
+      {"plain name.txt", "Content-Disposition: attachment; filename=\"plain name.txt\""},
+      {"\u00e9t\u00e9.txt", "Content-Disposition: attachment; filename*=UTF-8''%C3%A9t%C3%A9.txt"},
+      {"say \"hi\".txt", "Content-Disposition: attachment; filename*=UTF-8''say%20%22hi%22.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    mail.addAttachment(text(makeFile(c.name, "x").string()));
+    const std::vector<std::string> lines = compose(mail);
+    ASSERT_GT(lines.size(), 9u);
+    EXPECT_EQ(lines[9], c.disposition);
+  }
+}
+
+TEST_F(EmailTest, MissingAttachmentFails) {
+  ComposingEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  mail.addAttachment(text((directory_ / "missing").string()));
+  EXPECT_FALSE(mail.writeEmailTextFile());
+  EXPECT_STREQ(mail.getErrorMessage().asCstr(), "File operation failed: No such file or directory");
+}
+
+TEST_F(EmailTest, FailedWriteOfATextPartIsNeverSent) {
+  const fs::path record = directory_ / "record";
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()),
+                              text(childCommand("record", shellQuoted(record.string())))));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  mail.addMessage(text("first"));
+  mail.addMessage(text("second"));
+  // The disk fills up while the first text part is written.
+  np_os().write = [](int fd, const void* data, size_t size) -> ssize_t {
+    if (size == 5 && std::string(static_cast<const char*>(data), 5) == "first") {
+      errno = ENOSPC;
+      return -1;
+    }
+    return np_os_system().write(fd, data, size);
+  };
+  EXPECT_FALSE(mail.sendMail());
+  EXPECT_STREQ(mail.getErrorMessage().asCstr(), "Failed to write the mail body.");
+  EXPECT_FALSE(fs::exists(record)) << "an incomplete mail was sent";
+}
+
+TEST_F(EmailTest, HeadersOnlyWithoutParts) {
+  ComposingEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  mail.addMessage(text("dropped by initialize"));
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  EXPECT_EQ(compose(mail), (std::vector<std::string>{"To: a@example.com", "Subject: s"}));
+}
+
+std::size_t openDescriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+TEST_F(EmailTest, AnotherInitializeClosesTheEarlierFiles) {
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  const std::string first = mail.getEmailFile().asCstr();
+  const std::size_t open = openDescriptors();
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  EXPECT_EQ(openDescriptors(), open);
+  EXPECT_TRUE(fs::exists(first)) << "the earlier files stay where they are";
+}
+
+// The Debian interpreter first: its packages (aiosmtpd) are installed for it.
+std::string pythonWith(const std::string& module) {
+  for (const char* python : {"/usr/bin/python3", "python3"}) {
+    const std::string probe = std::string(python) + " -c 'import " + module + "' >/dev/null 2>&1";
+    if (std::system(probe.c_str()) == 0) return python;
+  }
+  return "";
+}
+
+TEST_F(EmailTest, PythonEmailPackageReadsTheSameParts) {
+  const std::string python = pythonWith("email");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  std::string binary;
+  for (int i = 0; i < 100000; ++i) binary += static_cast<char>((i * 131 + 7) % 256);
+  ComposingEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  mail.setTo(text("a@example.com"));
+  mail.setFrom(text("b@example.com"));
+  mail.setSubject(text("Gr\u00f6\u00dfe\r\nBcc: c@example.com"));
+  mail.addMessage(text("plain text"));
+  std::string longText;
+  for (int i = 0; i < 40; ++i) longText += "\u00e9t\u00e9 ";
+  mail.addMessage(text(longText));
+  mail.addAttachment(text(makeFile("empty", "").string()));
+  mail.addAttachment(text(makeFile("data \"1\".bin", binary).string()));
+  ASSERT_TRUE(mail.writeEmailTextFile());
+  const fs::path script = makeFile("parse.py", R"(import sys, email, email.policy
+message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+out = open(sys.argv[2], 'wb')
+out.write(('subject=' + message['Subject'] + '\n').encode())
+out.write(('bcc=' + str(message['Bcc']) + '\n').encode())
+for part in message.iter_parts():
+    out.write(('part=' + part.get_content_type() + ' ' + str(part.get_filename()) + '\n').encode())
+    payload = part.get_payload(decode=True)
+    open(sys.argv[2] + '.' + str(len(payload)), 'wb').write(payload)
+)");
+  const fs::path report = directory_ / "report";
+  const std::string command = python + " " + shellQuoted(script.string()) + " " +
+                              shellQuoted(mail.getEmailFile().asCstr()) + " " +
+                              shellQuoted(report.string());
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(readFile(report),
+            "subject=Gr\u00f6\u00dfe\r\nBcc: c@example.com\nbcc=None\n"
+            "part=text/plain None\npart=text/plain None\n"
+            "part=application/octet-stream empty\n"
+            "part=application/octet-stream data \"1\".bin\n");
+  EXPECT_EQ(readFile(report.string() + ".10"), "plain text");
+  EXPECT_EQ(readFile(report.string() + "." + std::to_string(longText.size())), longText);
+  EXPECT_EQ(readFile(report.string() + ".100000"), binary);
+  EXPECT_TRUE(fs::exists(report.string() + ".0"));
+}
+
+TEST_F(EmailTest, EveryPlaceholderBecomesOneLiteralWord) {
+  const fs::path record = directory_ / "record";
+  const fs::path owned = directory_ / "owned";
+  const std::vector<std::string> receivers = {
+      "a@b; touch " + owned.string(),
+      "$(touch " + owned.string() + ")",
+      "`touch " + owned.string() + "`",
+      "it's \"quoted\" \\ here",
+  };
+  for (const std::string& to : receivers) {
+    SCOPED_TRACE(to);
+    QzbEmail mail;
+    // Bare, wrapped in either quote, and inside a longer double-quoted text.
+    ASSERT_TRUE(mail.initialize(
+        text(directory_.string()),
+        text(childCommand("record", shellQuoted(record.string()) +
+                                        " %T '%T' \"%T\" \"to: %T!\" '<%T>' %B \"%B\""))));
+    mail.setTo(text(to));
+    mail.setSubject(text("s"));
+    ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+    const std::string path = mail.getEmailFile().asCstr();
+    EXPECT_EQ(readFile(record), to + "\n" + to + "\n" + to + "\nto: " + to + "!\n<" + to + ">\n" +
+                                    path + "\n" + path + "\n");
+    EXPECT_FALSE(fs::exists(owned));
+  }
+}
+
+TEST_F(EmailTest, ExitCodeIsReportedNotJudged) {
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text(childCommand("exit", "1"))));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  EXPECT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+  EXPECT_EQ(mail.getExitCode(), 1);
+}
+
+TEST_F(EmailTest, OutputOfTheMailProgramIsAnError) {
+  QzbEmail mail;
+  ASSERT_TRUE(
+      mail.initialize(text(directory_.string()), text(childCommand("print", "'no such user  '"))));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  EXPECT_FALSE(mail.sendMail());
+  const std::string message = mail.getErrorMessage().asCstr();
+  EXPECT_EQ(message.rfind("The command '", 0), 0u) << message;
+  // The empty line adds one space after the line's text.
+  EXPECT_EQ(message.substr(message.size() - 34), "' reported an error: no such user ") << message;
+}
+
+TEST_F(EmailTest, SecondSendNeedsANewInitialize) {
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  mail.setTo(text("a@example.com"));
+  mail.setSubject(text("s"));
+  ASSERT_TRUE(mail.sendMail());
+  EXPECT_FALSE(mail.sendMail());
+}
+
+TEST_F(EmailTest, MissingToRunsNoCommand) {
+  const fs::path record = directory_ / "record";
+  {
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()),
+                                text(childCommand("record", shellQuoted(record.string())))));
+    mail.setSubject(text("s"));
+    EXPECT_FALSE(mail.sendMail());
+    EXPECT_STREQ(mail.getErrorMessage().asCstr(), "The mail has no receiver.");
+  }
+  EXPECT_FALSE(fs::exists(record));
+  EXPECT_TRUE(fs::is_empty(directory_)) << "the temporary files are removed";
+}
+
+TEST_F(EmailTest, UnusableDirectoryFailsInitialize) {
+  QzbEmail mail;
+  EXPECT_FALSE(mail.initialize(text((directory_ / "missing").string()), text("true")));
+  const std::string message = mail.getErrorMessage().asCstr();
+  EXPECT_NE(message.find("while creating a temporary file in the directory"), std::string::npos)
+      << message;
+}
+
+// End to end: msmtp delivers the message file to an SMTP server on the loopback interface.
+TEST_F(EmailTest, MsmtpDeliversToALocalServer) {
+  const std::string python = pythonWith("aiosmtpd");
+  if (python.empty()) GTEST_SKIP() << "python3 with aiosmtpd (python3-aiosmtpd) is not installed";
+  if (std::system("command -v msmtp >/dev/null 2>&1") != 0) {
+    GTEST_SKIP() << "msmtp is not installed";
+  }
+  const fs::path portFile = directory_ / "port";
+  const fs::path received = directory_ / "received";
+  // Takes one message (or gives up after 30 seconds) and stores its recipients and content.
+  const fs::path server = makeFile("server.py", R"(import os, socket, sys, time
+from aiosmtpd.controller import Controller
+port_file, received = sys.argv[1], sys.argv[2]
+class Keep:
+    async def handle_DATA(self, server, session, envelope):
+        with open(received + '.tmp', 'wb') as out:
+            out.write(('\n'.join(envelope.rcpt_tos) + '\n\n').encode())
+            out.write(envelope.original_content)
+        os.rename(received + '.tmp', received)
+        return '250 OK'
+probe = socket.socket()
+probe.bind(('127.0.0.1', 0))
+port = probe.getsockname()[1]
+probe.close()
+controller = Controller(Keep(), hostname='127.0.0.1', port=port)
+controller.start()
+with open(port_file + '.tmp', 'w') as out:
+    out.write(str(port))
+os.rename(port_file + '.tmp', port_file)
+deadline = time.time() + 30
+while not os.path.exists(received) and time.time() < deadline:
+    time.sleep(0.05)
+time.sleep(0.2)
+controller.stop()
+)");
+  const std::string start = python + " " + shellQuoted(server.string()) + " " +
+                            shellQuoted(portFile.string()) + " " + shellQuoted(received.string()) +
+                            " >/dev/null 2>&1 &";
+  ASSERT_EQ(std::system(start.c_str()), 0);
+  std::string port;
+  for (int i = 0; i < 200 && port.empty(); ++i) {
+    std::system("sleep 0.05");
+    std::ifstream(portFile) >> port;
+  }
+  ASSERT_FALSE(port.empty()) << "the SMTP server did not start";
+
+  const fs::path owned = directory_ / "owned";
+  // msmtp reads its argument as an address list, so this one holds no separator of a list
+  // (",", ";", a space or a comment), only characters that a shell would act on.
+  const std::string to = "u|touch${IFS}" + owned.string() + "&'q@example.com";
+  QzbEmail mail;
+  const std::string command = "msmtp --host=127.0.0.1 --port=" + port +
+                              " --auth=off --tls=off --from=sender@example.com -- %T < %B";
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text(command)));
+  mail.setTo(text(to));
+  mail.setFrom(text("sender@example.com"));
+  mail.setSubject(text("Gr\u00f6\u00dfe"));
+  mail.addMessage(text("Hello from qzbase."));
+  mail.addAttachment(text(makeFile("data.bin", std::string(100, 'x')).string()));
+  const bool sent = mail.sendMail();
+  std::string content;
+  for (int i = 0; i < 200 && content.empty(); ++i) {
+    content = readFile(received);
+    if (content.empty()) std::system("sleep 0.05");
+  }
+  ASSERT_TRUE(sent) << mail.getErrorMessage().asCstr();
+  ASSERT_FALSE(content.empty()) << "the server received nothing";
+  EXPECT_EQ(content.substr(0, content.find("\n\n")), to);
+  EXPECT_NE(content.find("Subject: =?UTF-8?B?R3LDtsOfZQ==?=\r\n"), std::string::npos);
+  EXPECT_NE(content.find("\r\nHello from qzbase.\r\n"), std::string::npos);
+  EXPECT_NE(content.find("filename=\"data.bin\""), std::string::npos);
+  EXPECT_NE(content.find("\r\n--QZ_EMAIL_00--"), std::string::npos);
+  EXPECT_FALSE(fs::exists(owned));
+}
+
+}  // namespace

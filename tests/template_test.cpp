@@ -1,0 +1,285 @@
+#include "qzbase/template.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "library_fixture.h"
+#include "platform/log/qzlog.h"
+
+namespace {
+
+std::string text(const QzbString& s) {
+  return s.isNull() ? "<null>" : s.asCstr();
+}
+
+QzbString owned(const std::string& value) {
+  QzbString s;
+  s.assign(value.c_str());
+  return s;
+}
+
+// Values from a table; counts the calls per name. A name mapped to "!fail" fails.
+class TableValues : public QzbTemplateValueCB {
+ public:
+  explicit TableValues(std::map<std::string, std::string> values) : values_(std::move(values)) {}
+
+  bool getValue(const QzbString& name, QzbString* value, QzbString* error) override {
+    ++calls[name.asCstr()];
+    const auto found = values_.find(name.asCstr());
+    if (found == values_.end() || found->second == "!fail") {
+      *error = QzbString("no value", true);
+      return false;
+    }
+    // Borrowed, so that the callback itself never allocates.
+    *value = QzbString(found->second.c_str(), true);
+    return true;
+  }
+
+  std::map<std::string, int> calls;
+
+ private:
+  std::map<std::string, std::string> values_;
+};
+
+class TemplateTest : public LibraryTest {
+ protected:
+  void SetUp() override {
+    LibraryTest::SetUp();
+    QzbString error = owned("stale");
+    template_ = qzbCreateBasicTemplate(&values_, &error);
+    ASSERT_NE(template_, nullptr);
+    EXPECT_TRUE(error.isNull());
+  }
+  void TearDown() override {
+    template_->release();
+    LibraryTest::TearDown();
+  }
+
+  // The variables in table order, "[name]" for list variables.
+  std::vector<std::string> variables() {
+    std::vector<std::string> out;
+    for (int i = 0; i < template_->getVariableCount(); ++i) {
+      bool isList = false;
+      QzbString error;
+      const QzbString name = template_->getVariable(i, &isList, &error);
+      out.push_back(isList ? "[" + text(name) + "]" : text(name));
+    }
+    return out;
+  }
+
+  TableValues values_{{{"who", "World"}, {"x", "X"}, {"list", "L"}, {"ab", "AB"}, {"a}b", "odd"}}};
+  QzbTemplate* template_ = nullptr;
+};
+
+TEST_F(TemplateTest, ParsesAndRendersOrReportsWhy) {
+  struct Case {
+    const char* input;
+    const char* rendered;  // null: the parse fails with `error`
+    const char* error;
+    std::vector<std::string> variables;
+  };
+  const Case cases[] = {
+      {"Hello {who}!", "Hello World!", nullptr, {"who"}},
+      {"a{{b}}c", "a{b}c", nullptr, {}},
+      {"[[x]]", "[x]", nullptr, {}},
+      {"{{{x}", "{X", nullptr, {"x"}},
+      {"[list] and {x}", "L and X", nullptr, {"[list]", "x"}},
+      {"{who}{x}{ab}", "WorldXAB", nullptr, {"ab", "who", "x"}},
+      {"[a}b]", "odd", nullptr, {"[a}b]"}},
+      {"", "<null>", nullptr, {}},
+      {"{A} and {a}", nullptr, "The variable 'a' occurs more than once in the template.", {}},
+      {"{\xC3\x91"
+       "ame} {\xC3\xB1"
+       "AME}",
+       nullptr,
+       "The variable '\xC3\xB1"
+       "AME' occurs more than once in the template.",
+       {}},
+      {"{}", nullptr, "Empty variable name at line 1, column 1.", {}},
+      {"{ }", nullptr, "Unexpected white space in a variable name at line 1, column 1.", {}},
+      {"{a\xC2\xA0"
+       "b}",
+       nullptr,
+       "Unexpected white space in a variable name at line 1, column 1.",
+       {}},
+      {"{a{b}", nullptr, "Unexpected { in a variable name at line 1, column 1.", {}},
+      {"[a[b]", nullptr, "Unexpected [ in a variable name at line 1, column 1.", {}},
+      {"ab}c", nullptr, "Expected '}' but found 'c' at line 1, column 1.", {}},
+      {"ab]\xC3\xA9", nullptr, "Expected ']' but found '\xC3\xA9' at line 1, column 1.", {}},
+      {"one\ntwo\n\nx]y", nullptr, "Expected ']' but found 'y' at line 4, column 1.", {}},
+      {"a\nb\n{}", nullptr, "Empty variable name at line 3, column 1.", {}},
+      {"ab}", nullptr, "Unexpected end of the template: expected '}'.", {}},
+      {"{x}}", nullptr, "Unexpected end of the template: expected '}'.", {}},
+      {"ab{", nullptr, "Unexpected end of the template: expected '{' or character.", {}},
+      {"ab[", nullptr, "Unexpected end of the template: expected '{' or character.", {}},
+      {"{ab", nullptr, "Unexpected end of the template: expected '}'.", {}},
+      {"[ab", nullptr, "Unexpected end of the template: expected ']'.", {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    QzbString error = owned("stale");
+    const bool parsed = template_->parse(owned(c.input), &error);
+    ASSERT_EQ(parsed, c.rendered != nullptr) << text(error);
+    if (!parsed) {
+      EXPECT_EQ(text(error), c.error);
+      EXPECT_EQ(template_->getVariableCount(), 0);
+      EXPECT_TRUE(template_->render(&error).isNull());
+      continue;
+    }
+    EXPECT_TRUE(error.isNull());
+    EXPECT_EQ(variables(), c.variables);
+    EXPECT_EQ(text(template_->render(&error)), c.rendered);
+  }
+}
+
+TEST_F(TemplateTest, FetchesEachValueOncePerParse) {
+  ASSERT_TRUE(template_->parse(owned("{who} {x} {who2}"), nullptr));
+  QzbString error;
+  // "who2" has no value: the render fails, and the values fetched so far stay cached.
+  EXPECT_TRUE(template_->render(&error).isNull());
+  EXPECT_EQ(text(error), "no value");
+  EXPECT_TRUE(template_->render(&error).isNull());
+  EXPECT_EQ(values_.calls, (std::map<std::string, int>{{"who", 1}, {"x", 1}, {"who2", 2}}));
+
+  ASSERT_TRUE(template_->parse(owned("{who}-{x}"), nullptr));
+  EXPECT_EQ(text(template_->render(&error)), "World-X");
+  EXPECT_EQ(text(template_->render(&error)), "World-X");
+  EXPECT_EQ(values_.calls, (std::map<std::string, int>{{"who", 2}, {"x", 2}, {"who2", 2}}));
+}
+
+// A value that looks like a placeholder is inserted as it stands, never looked up.
+TEST_F(TemplateTest, ValuesStayLiteral) {
+  TableValues values({{"a", "{b} [b] {{b}}"}, {"b", "B"}});
+  QzbTemplate* t = qzbCreateBasicTemplate(&values, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->parse(owned("<{a}>"), nullptr));
+  QzbString error;
+  EXPECT_EQ(text(t->render(&error)), "<{b} [b] {{b}}>");
+  EXPECT_EQ(values.calls, (std::map<std::string, int>{{"a", 1}}));
+  t->release();
+}
+
+TEST_F(TemplateTest, WithoutCallbackValuesAreNull) {
+  QzbTemplate* t = qzbCreateBasicTemplate(nullptr, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->parse(owned("a{x}b"), nullptr));
+  QzbString error = owned("stale");
+  EXPECT_EQ(text(t->render(&error)), "ab");
+  EXPECT_TRUE(error.isNull());
+  ASSERT_TRUE(t->parse(owned("{x}"), nullptr));
+  EXPECT_TRUE(t->render(&error).isNull());
+  t->release();
+}
+
+TEST_F(TemplateTest, FailedParseLeavesNothing) {
+  ASSERT_TRUE(template_->parse(owned("{who} {x}"), nullptr));
+  ASSERT_EQ(template_->getVariableCount(), 2);
+  QzbString error;
+  EXPECT_FALSE(template_->parse(owned("{who} {x} {}"), &error));
+  EXPECT_EQ(template_->getVariableCount(), 0);
+  error.setNull();
+  EXPECT_TRUE(template_->render(&error).isNull());
+  EXPECT_TRUE(error.isNull());
+  EXPECT_EQ(values_.calls.size(), 0u);
+}
+
+TEST_F(TemplateTest, VariableIndexOutOfRange) {
+  ASSERT_TRUE(template_->parse(owned("[list]"), nullptr));
+  bool isList = false;
+  QzbString error;
+  EXPECT_EQ(text(template_->getVariable(0, &isList, &error)), "list");
+  EXPECT_TRUE(isList);
+  for (int index : {1, -1}) {
+    error.setNull();
+    EXPECT_TRUE(template_->getVariable(index, &isList, &error).isNull());
+    EXPECT_EQ(text(error), "The variable index is out of range.");
+  }
+}
+
+// Every allocation of a parse and of a render may fail: the result is then "Out of
+// memory." with nothing half made.
+TEST_F(TemplateTest, LackOfMemoryIsReported) {
+  const QzbString input = owned("ab{x}cd[list]ef");
+  bool parsedOnce = false;
+  for (int n = 1; n < 50 && !parsedOnce; ++n) {
+    qzbMemPoolFailRequest(n);
+    QzbString error;
+    parsedOnce = template_->parse(input, &error);
+    qzbMemPoolFailRequest(0);
+    if (!parsedOnce) {
+      EXPECT_EQ(text(error), "Out of memory.") << n;
+      EXPECT_EQ(template_->getVariableCount(), 0);
+    }
+  }
+  ASSERT_TRUE(parsedOnce);
+  bool renderedOnce = false;
+  for (int n = 1; n < 50 && !renderedOnce; ++n) {
+    ASSERT_TRUE(template_->parse(input, nullptr));
+    qzbMemPoolFailRequest(n);
+    QzbString error;
+    const QzbString out = template_->render(&error);
+    qzbMemPoolFailRequest(0);
+    renderedOnce = !out.isNull();
+    EXPECT_EQ(text(out), renderedOnce ? "abXcdLef" : "<null>");
+    if (!renderedOnce) {
+      EXPECT_EQ(text(error), "Out of memory.") << n;
+    }
+  }
+  EXPECT_TRUE(renderedOnce);
+}
+
+TEST_F(TemplateTest, TracesTokensAtLevelTwo) {
+  namespace fs = std::filesystem;
+  const fs::path directory =
+      fs::temp_directory_path() / ("template_test_" + std::to_string(std::random_device{}()));
+  fs::create_directories(directory);
+  const fs::path log = directory / "trace.log";
+  const fs::path config = directory / "log.properties";
+  std::ofstream(config) << "log4j.rootLogger=ERROR, file\n"
+                           "log4j.logger.QZ.Base.Template=DEBUG\n"
+                           "log4j.appender.file=org.apache.log4j.FileAppender\n"
+                           "log4j.appender.file.File="
+                        << log.string()
+                        << "\nlog4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
+                           "log4j.appender.file.layout.ConversionPattern=%c|%m%n\n";
+  ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
+  ASSERT_TRUE(template_->parse(owned("a{x}{who2}"), nullptr));
+  EXPECT_TRUE(template_->render(nullptr).isNull());
+  ASSERT_EQ(qzlogConfigure(nullptr), 0);
+  std::ifstream file(log);
+  const std::string written((std::istreambuf_iterator<char>(file)), {});
+  fs::remove_all(directory);
+  const char* expected[] = {
+      "QZ.Base.Template.TokenConstant|Appending: 'a'\n",
+      "QZ.Base.Template.TokenVariable|Looking up variable: 'x'\n"
+      "QZ.Base.Template.TokenVariable|Appending: 'X'\n"
+      "QZ.Base.Template.TokenVariable|Looking up variable: 'who2'\n"
+      "QZ.Base.Template.TokenVariable|Failed to retrieve variable: 'who2'\n",
+      "QZ.Base.Template|Failed to render the template: no value\n",
+  };
+  for (const char* line : expected) EXPECT_NE(written.find(line), std::string::npos) << line;
+}
+
+// Pieces are byte ranges: a lead byte in the text and the rest of its character in a value
+// make one character of the output.
+TEST_F(TemplateTest, PiecesJoinIntoCharacters) {
+  TableValues values(std::map<std::string, std::string>{{"x", "\xA9 \xC3\xA9"}});
+  QzbTemplate* t = qzbCreateBasicTemplate(&values, nullptr);
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(t->parse(owned("a\xC3{x}!"), nullptr));
+  for (int round = 0; round < 2; ++round) {
+    const QzbString out = t->render(nullptr);
+    EXPECT_EQ(text(out), "a\xC3\xA9 \xC3\xA9!");
+    EXPECT_EQ(out.length(), 5u);
+  }
+  t->release();
+}
+
+}  // namespace

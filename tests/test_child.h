@@ -1,0 +1,24 @@
+// The test binary as a child program. Started with QZB_TEST_CHILD set to a mode, it does what
+// the mode says (see child_modes.cpp) and exits before any test runs, so tests of process
+// execution depend on no tool of the machine.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+inline std::string testChildPath() {
+  return std::filesystem::read_symlink("/proc/self/exe").string();
+}
+
+// A path in the temporary directory that no other test process uses at the same time.
+inline std::filesystem::path scratchPath(const std::string& name) {
+  return std::filesystem::temp_directory_path() /
+         (name + "_" + std::filesystem::read_symlink("/proc/self").string());
+}
+
+// A shell word: the text between single quotes, each single quote written as '\''.
+inline std::string shellQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}

@@ -1,0 +1,45 @@
+// qzb options: runs the start-up sequence and prints the effective options, secrets masked
+// as in the log.
+#include <qzbase/qzbase.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace {
+
+qzb::RegisterCommand options([](CLI::App& app) {
+  CLI::App* command = app.add_subcommand(
+      "options", "Run the start-up sequence and print the effective options (secrets masked)");
+  auto sources = std::make_shared<qzb::StartupSources>();
+  auto pairs = std::make_shared<std::vector<std::string>>();
+  command->add_option("--home", sources->home, "The product home (default: QZEXEC_HOME)");
+  command->add_option("--user-path", sources->userPath, "The user's configuration directory");
+  command->add_option("--config", sources->files, "A further option file (repeatable)");
+  command->add_option("--option", *pairs, "A command option KEY=VALUE (repeatable)");
+  command->callback([sources, pairs] {
+    for (const std::string& pair : *pairs) {
+      const std::size_t equals = pair.find('=');
+      if (equals == std::string::npos) {
+        std::fprintf(stderr, "qzb options: '%s' is not KEY=VALUE\n", pair.c_str());
+        qzb::exitCode() = 2;
+        return;
+      }
+      sources->options.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+    }
+    qzb::exitCode() = qzb::withStartup(*sources, [] {
+      QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
+      QzbString key;
+      QzbString value;
+      for (int i = 0; options->getOptionAt(i, &key, &value); ++i) {
+        std::printf("%s=%s\n", key.asCstr(), qzbMaskOptionValue(key, value).asCstr());
+      }
+      return 0;
+    });
+  });
+});
+
+}  // namespace
