@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/str/numparse.h"
 #include "platform/chr/uchar.h"
 #include "platform/chr/ucs2.h"
+#include "platform/str/numparse.h"
 
 namespace {
 
@@ -106,6 +106,18 @@ void qzbToUtf8(benchmark::State& state, std::string text) {
   }
 }
 
+// The counted conversion of the same units, terminator included: the anchor of the
+// terminated one.
+void countedToUtf8(benchmark::State& state, std::string text) {
+  const std::vector<std::uint16_t> units = ucs2Of(text);
+  std::vector<char> out(text.size() + 1);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(np_ucs2_to_utf8(units.data(), static_cast<int>(units.size()),
+                                             out.data(), static_cast<int>(out.size())));
+    benchmark::ClobberMemory();
+  }
+}
+
 void icuToUtf8(benchmark::State& state, std::string text) {
   const std::vector<std::uint16_t> units = ucs2Of(text);
   std::vector<char> out(text.size() + 1);
@@ -166,6 +178,10 @@ int registerAll() {
   benchmark::RegisterBenchmark("ucs2.toUtf8ascii1024/icu", icuToUtf8, ascii);
   benchmark::RegisterBenchmark("ucs2.toUtf8mixed1024/qzb", qzbToUtf8, mixed);
   benchmark::RegisterBenchmark("ucs2.toUtf8mixed1024/icu", icuToUtf8, mixed);
+  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.ascii1024/qzb", qzbToUtf8, ascii);
+  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.ascii1024/counted", countedToUtf8, ascii);
+  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.mixed1024/qzb", qzbToUtf8, mixed);
+  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.mixed1024/counted", countedToUtf8, mixed);
   benchmark::RegisterBenchmark("numparse.int64/qzb", qzbInt64);
   benchmark::RegisterBenchmark("numparse.int64/strtoll", libcInt64);
   benchmark::RegisterBenchmark("numparse.double/qzb", qzbDouble);

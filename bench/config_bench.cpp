@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "qzbase/config.h"
-#include "qzbase/startup.h"
 #include "qzbase/lifecycle.h"
+#include "qzbase/startup.h"
 
 namespace {
 
@@ -105,7 +105,8 @@ void ReadOptionFile_qzb(benchmark::State& state) {
     QzbConfigFile file;
     benchmark::DoNotOptimize(file.read(path));
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(bigOptionFile())));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(fs::file_size(bigOptionFile())));
 }
 BENCHMARK(ReadOptionFile_qzb)->Name("config.read10MiB/qzb")->Unit(benchmark::kMillisecond);
 
@@ -117,7 +118,8 @@ void ReadOptionFile_getline(benchmark::State& state) {
     while (std::getline(in, line)) count += line.size();
     benchmark::DoNotOptimize(count);
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(bigOptionFile())));
+  state.SetBytesProcessed(state.iterations() *
+                          static_cast<int64_t>(fs::file_size(bigOptionFile())));
 }
 BENCHMARK(ReadOptionFile_getline)->Name("config.read10MiB/getline")->Unit(benchmark::kMillisecond);
 

@@ -2,6 +2,7 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 
 #include "qzbase/string.h"
 
@@ -73,6 +74,61 @@ void stdAppend(benchmark::State& state, int bytes) {
   }
 }
 
+// A string handed into a function and returned from it: moves in, out and into the
+// variable it came from, no copy. Out of line, so that the moves are really made.
+template <typename String>
+[[gnu::noinline]] String passOn(String s) {
+  return s;
+}
+
+// A string made in a function and returned from it into an existing variable.
+[[gnu::noinline]] std::string madeStd(const char* text) {
+  std::string s;
+  s.assign(text);
+  return s;
+}
+
+[[gnu::noinline]] QzbString madeQzb(const char* text) {
+  QzbString s;
+  s.assign(text);
+  return s;
+}
+
+void qzbReturnMoved(benchmark::State& state) {
+  QzbString held;
+  held.assign(textOf(40).c_str());
+  for (auto _ : state) {
+    held = passOn(std::move(held));
+    benchmark::DoNotOptimize(held);
+  }
+}
+
+void stdReturnMoved(benchmark::State& state) {
+  std::string held = textOf(40);
+  for (auto _ : state) {
+    held = passOn(std::move(held));
+    benchmark::DoNotOptimize(held);
+  }
+}
+
+void qzbReturnMade(benchmark::State& state) {
+  const std::string text = textOf(40);
+  QzbString held;
+  for (auto _ : state) {
+    held = madeQzb(text.c_str());
+    benchmark::DoNotOptimize(held);
+  }
+}
+
+void stdReturnMade(benchmark::State& state) {
+  const std::string text = textOf(40);
+  std::string held;
+  for (auto _ : state) {
+    held = madeStd(text.c_str());
+    benchmark::DoNotOptimize(held);
+  }
+}
+
 int registerAll() {
   for (int bytes : {10, 1024}) {
     const std::string size = std::to_string(bytes);
@@ -83,6 +139,10 @@ int registerAll() {
     benchmark::RegisterBenchmark(("string.append16x" + size + "/qzb").c_str(), qzbAppend, bytes);
     benchmark::RegisterBenchmark(("string.append16x" + size + "/std").c_str(), stdAppend, bytes);
   }
+  benchmark::RegisterBenchmark("string.return.moved40/qzb", qzbReturnMoved);
+  benchmark::RegisterBenchmark("string.return.moved40/std", stdReturnMoved);
+  benchmark::RegisterBenchmark("string.return.made40/qzb", qzbReturnMade);
+  benchmark::RegisterBenchmark("string.return.made40/std", stdReturnMade);
   return 0;
 }
 

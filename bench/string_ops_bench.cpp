@@ -144,21 +144,54 @@ void icuFind(benchmark::State& state, bool mixed, std::size_t bytes) {
   for (auto _ : state) benchmark::DoNotOptimize(text.indexOf(needle));
 }
 
-std::string replaceText() {
+// About 1 MB of mixed text with a needle in every kilobyte or so.
+std::string findAllText() {
   std::string text;
-  while (text.size() < 1024) text += "banana split, ";
+  for (int word = 0; text.size() < (1u << 20); ++word)
+    text += word % 80 == 79 ? "needle " : "caf\xC3\xA9 na\xC3\xAFve ";
   return text;
 }
 
-void qzbReplace(benchmark::State& state) {
-  QzbString text = qzbOf(replaceText());
+// Every match, each search starting one character after the one before.
+void qzbFindAll(benchmark::State& state) {
+  const QzbString text = qzbOf(findAllText());
+  const QzbString needle = qzbOf("needle");
+  for (auto _ : state) {
+    int count = 0;
+    for (int at = text.find(needle, 0); at >= 0; at = text.find(needle, at + 1)) ++count;
+    benchmark::DoNotOptimize(count);
+  }
+}
+
+void viewFindAll(benchmark::State& state) {
+  const std::string owned = findAllText();
+  const std::string_view text = owned;
+  const std::string_view needle = "needle";
+  for (auto _ : state) {
+    int count = 0;
+    for (std::size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + 1))
+      ++count;
+    benchmark::DoNotOptimize(count);
+  }
+}
+
+// About 1 KB; the mixed text carries two-byte letters around the matches.
+std::string replaceText(bool mixed) {
+  std::string text;
+  while (text.size() < 1024) text += mixed ? "b\xC3\xA0nana spl\xC3\xAFt, " : "banana split, ";
+  return text;
+}
+
+void qzbReplace(benchmark::State& state, bool mixed) {
+  QzbString text = qzbOf(replaceText(mixed));
   const QzbString from = qzbOf("an");
   const QzbString to = qzbOf("AN!");
   for (auto _ : state) benchmark::DoNotOptimize(text.replace(from, to, 0, -1));
 }
 
-void stdReplace(benchmark::State& state) {
-  const std::string text = replaceText();
+void stdReplace(benchmark::State& state, bool mixed) {
+  const std::string text = replaceText(mixed);
   const std::string from = "an";
   const std::string to = "AN!";
   for (auto _ : state) {
@@ -175,7 +208,7 @@ void stdReplace(benchmark::State& state) {
 }
 
 void icuReplace(benchmark::State& state) {
-  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(replaceText());
+  const icu::UnicodeString text = icu::UnicodeString::fromUTF8(replaceText(false));
   const icu::UnicodeString from = icu::UnicodeString::fromUTF8("an");
   const icu::UnicodeString to = icu::UnicodeString::fromUTF8("AN!");
   for (auto _ : state) {
@@ -246,9 +279,13 @@ int registerAll() {
       benchmark::RegisterBenchmark((name + "icu").c_str(), icuFind, mixed, bytes);
     }
   }
-  benchmark::RegisterBenchmark("string.replace/qzb", qzbReplace);
-  benchmark::RegisterBenchmark("string.replace/std", stdReplace);
+  benchmark::RegisterBenchmark("string.findall.mixed1M/qzb", qzbFindAll);
+  benchmark::RegisterBenchmark("string.findall.mixed1M/string_view", viewFindAll);
+  benchmark::RegisterBenchmark("string.replace/qzb", qzbReplace, false);
+  benchmark::RegisterBenchmark("string.replace/std", stdReplace, false);
   benchmark::RegisterBenchmark("string.replace/icu", icuReplace);
+  benchmark::RegisterBenchmark("string.replace.mixed/qzb", qzbReplace, true);
+  benchmark::RegisterBenchmark("string.replace.mixed/std", stdReplace, true);
   benchmark::RegisterBenchmark("string.lower.ascii/qzb", qzbLower, false);
   benchmark::RegisterBenchmark("string.lower.ascii/std", stdLower);
   benchmark::RegisterBenchmark("string.lower.ascii/icu", icuLower, false);

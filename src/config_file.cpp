@@ -40,7 +40,9 @@ struct EntryRecord {
 // the order of QzbString::compare(other, false).
 using EntryMap = std::unordered_map<std::string, EntryRecord>;
 
-bool isAsciiSpace(unsigned char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+bool isAsciiSpace(unsigned char c) {
+  return c == ' ' || (c >= '\t' && c <= '\r');
+}
 
 // The text without White_Space at both ends. `text` must be followed by a terminator.
 std::string_view trimmed(std::string_view text) {
@@ -82,7 +84,9 @@ QzbString fromBytes(std::string_view bytes) {
   return text;
 }
 
-std::string_view bytesOf(const QzbString& text) { return QzbStringAccess::bytes(text); }
+std::string_view bytesOf(const QzbString& text) {
+  return QzbStringAccess::bytes(text);
+}
 
 // The full case folding of a key: lowercase for ASCII, the character services otherwise.
 std::string folded(std::string_view key) {
@@ -103,7 +107,9 @@ std::string folded(std::string_view key) {
   return fold;
 }
 
-QzbString asString(const std::string& text) { return fromBytes(text); }
+QzbString asString(const std::string& text) {
+  return fromBytes(text);
+}
 
 std::string joined(std::string_view a, std::string_view b, std::string_view c = {},
                    std::string_view d = {}) {
@@ -225,9 +231,9 @@ void QzbConfigFile::State::addLine(std::string_view text, int number, std::strin
     entry.value.assign(value);
     entry.line = record;
   } else {
-    insert(std::move(foldedKey), EntryRecord{std::string(key),
-                                             commented ? pendingComment : std::string(),
-                                             commented, std::string(value), record});
+    insert(std::move(foldedKey),
+           EntryRecord{std::string(key), commented ? pendingComment : std::string(), commented,
+                       std::string(value), record});
   }
   pending = false;
 }
@@ -302,7 +308,9 @@ bool QzbConfigFile::State::writeFile(QzbTxtFile& file) {
 
 QzbConfigFile::QzbConfigFile() : state_(new (std::nothrow) State) {}
 
-QzbConfigFile::~QzbConfigFile() { delete state_; }
+QzbConfigFile::~QzbConfigFile() {
+  delete state_;
+}
 
 QzbConfigFile::QzbConfigFile(const QzbConfigFile& other)
     : state_(other.state_ == nullptr ? nullptr : new (std::nothrow) State) {
@@ -328,8 +336,8 @@ bool QzbConfigFile::write(const QzbString& path) {
     int error = np_fio_replace_begin(path.asCstr(), temporary);
     if (error == 0) {
       QzbTxtFile file;
-      bool written = file.open(temporary.c_str(), QzbTxtFile::Write, -1, 0) &&
-                     state_->writeFile(file);
+      bool written =
+          file.open(temporary.c_str(), QzbTxtFile::Write, -1, 0) && state_->writeFile(file);
       written = file.close() && written;
       if (!written) {
         state_->errorText = file.getErrorMessage();
@@ -368,7 +376,8 @@ bool QzbConfigFile::getEntry(int index, QzbString* key, QzbString* value) {
     return false;
   }
   return qzbNoThrow(false, [&] {
-    const EntryRecord& entry = state_->entries.at(*state_->ordered()[static_cast<std::size_t>(index)]);
+    const EntryRecord& entry =
+        state_->entries.at(*state_->ordered()[static_cast<std::size_t>(index)]);
     *key = asString(entry.key);
     *value = asString(entry.value);
     return true;

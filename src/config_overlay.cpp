@@ -22,7 +22,9 @@ struct QzbConfigOverlay::State {
 
 QzbConfigOverlay::QzbConfigOverlay() : state_(new (std::nothrow) State) {}
 
-QzbConfigOverlay::~QzbConfigOverlay() { delete state_; }
+QzbConfigOverlay::~QzbConfigOverlay() {
+  delete state_;
+}
 
 QzbConfigOverlay::QzbConfigOverlay(const QzbConfigOverlay& other)
     : state_(other.state_ == nullptr ? nullptr : new (std::nothrow) State) {

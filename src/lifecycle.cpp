@@ -10,13 +10,13 @@
 #include "lifecycle_internal.h"
 #include "mempool_internal.h"
 #include "option_store_internal.h"
-#include "startup_internal.h"
-#include "platform/fio/fio.h"
 #include "platform/bb/qzbb.h"
+#include "platform/fio/fio.h"
 #include "platform/log/qzlog.h"
 #include "platform/msg/qzmsg13.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/directory.h"
+#include "startup_internal.h"
 
 namespace {
 
@@ -50,8 +50,8 @@ void defaultErrorLocation() {
   char home[pathSize];
   np_env_get("QZEXEC_HOME", home, sizeof home);
   if (home[0] == '\0') return;
-  const QzbString msg = qzbConcatPath(qzbConcatPath(QzbString(home, true), QzbString("share", true)),
-                                      QzbString("msg", true));
+  const QzbString msg = qzbConcatPath(
+      qzbConcatPath(QzbString(home, true), QzbString("share", true)), QzbString("msg", true));
   if (msg.length() == 0) return;
   if (np_env_set("ZORVANTE_ERROR_LOCATION", msg.asCstr()) == 0) errorLocationSet = true;
 }

@@ -7,6 +7,10 @@
 // batches, so that the common request takes no lock and no atomic instruction; a block may
 // still be freed by any thread. Request counters are kept per thread and summed for the
 // statistics.
+//
+// A pool destroyed while blocks are still in use (a global string outlives the library)
+// keeps its chunks until the process exits, so that releasing such a block later reads
+// only memory that is still held; the block itself is simply left where it is.
 #include "qzbase/mempool.h"
 
 #include <atomic>
@@ -30,6 +34,8 @@ constexpr std::size_t headerSize = sizeof(void*);
 // more (and heap blocks) start a word earlier, so that they are 16-byte aligned: copies
 // into misaligned buffers run at half speed. Small blocks keep the dense 8-byte layout.
 constexpr std::size_t alignedOffset = 16;
+// A heap block's header is a null class; the word before it holds the pool generation
+// that counted the block.
 constexpr std::size_t heapOffset = alignedOffset;
 
 constexpr std::size_t headerSpace(std::size_t blockSize) {
@@ -80,9 +86,12 @@ struct Pool {
   std::uint64_t frees;
   std::uint64_t inUse;
   ThreadCache* caches;  // every thread cache of this pool, guarded by the pool lock
+  Pool* retiredNext;    // the chain of destroyed pools whose blocks were still in use
 };
 
 Pool* pool = nullptr;
+// Destroyed pools still holding blocks, kept (and reachable) until the process exits.
+Pool* retiredPools = nullptr;
 qzLockHandle poolLock = 0;
 int creationCount = 0;
 // Tells thread caches of an earlier pool from those of the current one.
@@ -146,11 +155,15 @@ struct ThreadCache {
 // pointer, kept in the initial-exec TLS model so that reading it is a single load; the
 // owner object ends the cache at thread exit.
 thread_local ThreadCache* threadCache __attribute__((tls_model("initial-exec"))) = nullptr;
+// Set once the owner has ended the cache: thread-local objects destroyed after it use the
+// paths without a cache rather than make one that nothing would end.
+thread_local bool threadCacheEnded = false;
 
 struct ThreadCacheOwner {
   ThreadCache* cache = nullptr;
   ~ThreadCacheOwner() {
     threadCache = nullptr;
+    threadCacheEnded = true;
     delete cache;
   }
 };
@@ -158,6 +171,7 @@ struct ThreadCacheOwner {
 thread_local ThreadCacheOwner threadCacheOwner;
 
 [[gnu::noinline, gnu::cold]] ThreadCache* newThreadCache() {
+  if (threadCacheEnded) return nullptr;
   auto* created = new (std::nothrow) ThreadCache;
   if (created == nullptr) return nullptr;
   threadCacheOwner.cache = created;
@@ -224,6 +238,14 @@ void releaseClass(SizeClass& sizeClass) {
   std::free(sizeClass.freeStack);
 }
 
+// The index of the current pool's class that a block header names; classCount or more for
+// a class of a destroyed pool.
+inline std::uintptr_t classIndex(const SizeClass* owner) {
+  return (reinterpret_cast<std::uintptr_t>(owner) -
+          reinterpret_cast<std::uintptr_t>(pool->classes)) /
+         sizeof(SizeClass);
+}
+
 inline unsigned int classOf(unsigned int size) {
   if (size <= 16) return 0;
   if (size <= 64) return 1;
@@ -280,7 +302,9 @@ namespace {
   if (size > blockSizes[classCount - 1]) {
     auto* start = static_cast<unsigned char*>(std::malloc(std::size_t{size} + heapOffset));
     if (start == nullptr) return false;
+    const std::uint64_t generation = poolGeneration.load(std::memory_order_relaxed);
     std::memset(start, 0, heapOffset);
+    std::memcpy(start, &generation, sizeof generation);
     *block = start + heapOffset;
     c->counters.unmanaged.bump();
   } else {
@@ -317,14 +341,31 @@ bool QzbMemPool::getBytes(unsigned int size, void** block) {
 namespace {
 
 [[gnu::noinline]] void freeBytesFully(void* block) {
-  if (pool == nullptr) return;
   unsigned char* header = static_cast<unsigned char*>(block) - headerSize;
   SizeClass* owner;
   std::memcpy(&owner, header, headerSize);
+  unsigned char* const heapStart = static_cast<unsigned char*>(block) - heapOffset;
+  std::uint64_t heapGeneration = 0;
+  if (owner == nullptr) std::memcpy(&heapGeneration, heapStart, sizeof heapGeneration);
+  if (pool == nullptr || (owner != nullptr && classIndex(owner) >= classCount) ||
+      (owner == nullptr && heapGeneration != poolGeneration.load(std::memory_order_relaxed))) {
+    // A block that outlived its pool: heap blocks go back to the heap uncounted, pool
+    // blocks stay in their destroyed pool's chunks.
+    if (owner == nullptr)
+      std::free(heapStart);
+    else
+      qzMemPoison(block, owner->blockSize);
+    return;
+  }
   ThreadCache* const c = cache();
   if (owner == nullptr) {
-    if (c != nullptr) c->counters.inUse.drop();
-    std::free(static_cast<unsigned char*>(block) - heapOffset);
+    std::free(heapStart);
+    if (c != nullptr) {
+      c->counters.inUse.drop();
+    } else {
+      PoolGuard guard;
+      --pool->inUse;
+    }
     return;
   }
   qzMemPoison(block, owner->blockSize);
@@ -337,7 +378,7 @@ namespace {
     return;
   }
   c->counters.inUse.drop();
-  const auto index = static_cast<unsigned int>(owner - pool->classes);
+  const auto index = static_cast<unsigned int>(classIndex(owner));
   if (c->count[index] == cacheSlots) giveBatch(*c, index);
   c->blocks[index][c->count[index]++] = block;
   c->counters.frees.bump();
@@ -351,8 +392,8 @@ void QzbMemPool::freeBytes(void* block) {
   if (fastPath(c)) [[likely]] {
     SizeClass* owner;
     std::memcpy(&owner, static_cast<unsigned char*>(block) - headerSize, headerSize);
-    if (owner != nullptr) {
-      const auto index = static_cast<unsigned int>(owner - pool->classes);
+    const std::uintptr_t index = classIndex(owner);
+    if (index < classCount) {
       if (c->count[index] != cacheSlots) [[likely]] {
         qzMemPoison(block, owner->blockSize);
         c->counters.inUse.drop();
@@ -429,10 +470,16 @@ bool qzbMemPoolCreate() {
 
 void qzbMemPoolDestroy() {
   if (creationCount == 0 || --creationCount > 0) return;
+  const long inUse = qzbMemPoolBlocksInUse();
   qzLockDestroy(poolLock);
   poolLock = 0;
-  for (SizeClass& sizeClass : pool->classes) releaseClass(sizeClass);
-  std::free(pool);
+  if (inUse != 0) {
+    pool->retiredNext = retiredPools;
+    retiredPools = pool;
+  } else {
+    for (SizeClass& sizeClass : pool->classes) releaseClass(sizeClass);
+    std::free(pool);
+  }
   pool = nullptr;
   // Caches of live threads now belong to no pool; they start empty with the next one.
   poolGeneration.fetch_add(1, std::memory_order_relaxed);

@@ -1,15 +1,16 @@
-#include "qzbase/config.h"
-
 #include <string>
 #include <string_view>
 
 #include "no_throw.h"
+#include "qzbase/config.h"
 
 namespace {
 
 constexpr std::string_view kMask = "********";
 
-char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; }
+char lowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c;
+}
 
 bool equalsIgnoringCase(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -27,7 +28,8 @@ std::size_t findIgnoringCase(std::string_view text, std::string_view word, std::
 }
 
 bool endsWithIgnoringCase(std::string_view text, std::string_view end) {
-  return text.size() >= end.size() && equalsIgnoringCase(text.substr(text.size() - end.size()), end);
+  return text.size() >= end.size() &&
+         equalsIgnoringCase(text.substr(text.size() - end.size()), end);
 }
 
 bool namesASecret(std::string_view key) {

@@ -1,7 +1,5 @@
 // Start-up: the registrations a program makes before qzbStartup, the start-up sequence, the
 // effective-options listing and the dependency module.
-#include "qzbase/startup.h"
-
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +14,7 @@
 #include "qzbase/config.h"
 #include "qzbase/date.h"
 #include "qzbase/directory.h"
+#include "qzbase/startup.h"
 #include "startup_internal.h"
 
 namespace {
@@ -31,11 +30,17 @@ np_dso_handle dependencyModule = nullptr;
 using DependencyEntry = int (*)(void*);
 DependencyEntry dependencyEnd = nullptr;
 
-qzLogger* baseLogger() { return qzlogGetLogger("QZ.Base"); }
+qzLogger* baseLogger() {
+  return qzlogGetLogger("QZ.Base");
+}
 
-void setError(const char* text) { qzmsg13_util_printf(errorText, kErrorSize, "%s", text); }
+void setError(const char* text) {
+  qzmsg13_util_printf(errorText, kErrorSize, "%s", text);
+}
 
-QzbString text(const char* value) { return QzbString(value, false); }
+QzbString text(const char* value) {
+  return QzbString(value, false);
+}
 
 // Holds the global lock for one scope.
 class GlobalHold {
@@ -103,8 +108,7 @@ class Startup {
   }
   void applyExpected(const QzbString& path) {
     if (!apply(path)) {
-      qzlogWrite(logger_, 4, kSource, __LINE__, "Expected file '%s' does not exist",
-                 path.asCstr());
+      qzlogWrite(logger_, 4, kSource, __LINE__, "Expected file '%s' does not exist", path.asCstr());
     }
   }
   // A registered name relative to a directory; the name itself when the join gives nothing.
@@ -241,7 +245,8 @@ bool Startup::run() {
   if (!hasOption(options_, "BASE/PLUGIN_PATH")) {
     setOption(options_, "BASE/PLUGIN_PATH", executableDirectory);
   }
-  if (!hasOption(options_, "BASE/EXE_PATH")) setOption(options_, "BASE/EXE_PATH", executableDirectory);
+  if (!hasOption(options_, "BASE/EXE_PATH"))
+    setOption(options_, "BASE/EXE_PATH", executableDirectory);
   if (!hasOption(options_, "BASE/LIBRARY_PATH")) {
     setOption(options_, "BASE/LIBRARY_PATH", libraryPath(option(options_, "BASE/EXE_PATH")));
   }
@@ -292,7 +297,8 @@ void logEffectiveOptions() {
 bool loadDependencyModule() {
   qzLogger* logger = baseLogger();
   QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
-  const QzbString directory = options != nullptr ? option(options, "BASE/PLUGIN_PATH") : QzbString();
+  const QzbString directory =
+      options != nullptr ? option(options, "BASE/PLUGIN_PATH") : QzbString();
   char name[255];
   np_dso_mkfname("qzbdeps31", name, sizeof name);
   const QzbString path = qzbConcatPath(directory.isNull() ? text("") : directory, text(name));
@@ -332,7 +338,9 @@ void unloadDependencyModule() {
   dependencyEnd = nullptr;
 }
 
-void qzbStartupClearUserPath() { userPath[0] = '\0'; }
+void qzbStartupClearUserPath() {
+  userPath[0] = '\0';
+}
 
 extern "C" int qzbStartup(const char** errorOut, unsigned int) {
   if (!qzbGlobalLockExists()) {
@@ -360,7 +368,9 @@ extern "C" void qzbStartupSetUserPath(const char* path) {
   userPath[length] = '\0';
 }
 
-extern "C" const char* qzbStartupGetUserPath() { return userPath; }
+extern "C" const char* qzbStartupGetUserPath() {
+  return userPath;
+}
 
 extern "C" int qzbStartupAddConfigFile(const char* fileName, int* status) {
   if (status != nullptr) *status = 0;

@@ -121,8 +121,34 @@ QzbString::QzbString(const QzbString& other)
   if (record_ != nullptr) qzAtomAdd(&record_->references);
 }
 
+QzbString::QzbString(QzbString&& other) noexcept
+    : record_(other.record_),
+      staticText_(other.staticText_),
+      staticChars_(other.staticChars_),
+      staticBytes_(other.staticBytes_) {
+  other.record_ = nullptr;
+  other.staticText_ = nullptr;
+  other.staticChars_ = 0;
+  other.staticBytes_ = 0;
+}
+
 QzbString::~QzbString() {
   release(record_);
+}
+
+QzbString& QzbString::operator=(QzbString&& other) noexcept {
+  if (this == &other) return *this;
+  Record* const taken = other.record_;
+  staticText_ = other.staticText_;
+  staticChars_ = other.staticChars_;
+  staticBytes_ = other.staticBytes_;
+  other.record_ = nullptr;
+  other.staticText_ = nullptr;
+  other.staticChars_ = 0;
+  other.staticBytes_ = 0;
+  release(record_);
+  record_ = taken;
+  return *this;
 }
 
 const QzbString& QzbString::operator=(const QzbString& other) {
@@ -161,6 +187,7 @@ Record* QzbString::newString(unsigned int bytes) {
   record->capacity = 0;
   record->bytes = 0;
   record->characters = 0;
+  QzbStringAccess::textChanged(record);
   if (!grow(record, bytes, false)) {
     QzbMemPool::freeBytes(record);
     return nullptr;
@@ -196,6 +223,7 @@ bool QzbString::doAppend(const char* text, int characters, int bytes) {
     return false;
   record_->buffer[length] = '\0';
   record_->bytes = static_cast<std::uint32_t>(length);
+  QzbStringAccess::textChanged(record_);
   if (characters >= 0 && !mayJoin)
     record_->characters += static_cast<std::uint32_t>(characters);
   else
@@ -342,4 +370,5 @@ void QzbString::truncate(unsigned int count) {
                                                                 static_cast<int>(record_->capacity),
                                                                 static_cast<int>(count)));
   record_->characters = count;
+  QzbStringAccess::textChanged(record_);
 }

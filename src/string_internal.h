@@ -2,6 +2,7 @@
 // for the string families of the library (operations, formatting, UCS-2) and their tests.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -15,6 +16,12 @@ struct QzbString::InternalString {
   std::uint32_t capacity;  // bytes of buffer, terminator included
   std::uint32_t bytes;     // bytes of text, terminator excluded
   std::uint32_t characters;
+  // What walking the text has found, for the searches and substrings that follow: a
+  // character index (high half) with its byte offset, and whether the text is valid UTF-8
+  // (0 not known, 1 valid, 2 not). Both start at 0, are reset whenever the text changes in
+  // place, and may be set by any thread that reads a shared record.
+  std::atomic<std::uint64_t> walkMark;
+  std::atomic<std::uint32_t> validity;
 };
 
 struct QzbStringAccess {
@@ -58,6 +65,11 @@ struct QzbStringAccess {
   }
   static bool doAppend(QzbString& s, const char* text, int characters, int bytes) {
     return s.doAppend(text, characters, bytes);
+  }
+  // Forgets what walking the text found, after the text changed in place.
+  static void textChanged(QzbString::InternalString* record) {
+    record->walkMark.store(0, std::memory_order_relaxed);
+    record->validity.store(0, std::memory_order_relaxed);
   }
   // Frees a record that no string refers to (buffer first, then the record).
   static void freeRecord(QzbString::InternalString* record);

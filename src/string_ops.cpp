@@ -50,31 +50,64 @@ bool oneBytePerCharacter(const QzbString& s, std::string_view text) {
   return lengthOf(s) == text.size();
 }
 
-// Bytes taken by the first `count` characters of `text`, or npos when it has fewer (which a
-// string's own count can claim only for text whose pieces were counted apart).
-std::size_t bytesOfCharacters(const char* text, unsigned int count, bool singleBytes) {
+// Bytes taken by the first `count` characters of the `size` bytes of `text`, or npos when
+// it has fewer (which a string's own count can claim only for text whose pieces were
+// counted apart).
+std::size_t bytesOfCharacters(const char* text, std::size_t size, unsigned int count,
+                              bool singleBytes) {
   if (singleBytes || count == 0) return count;
-  const char* end = np_uchar_seek(text, static_cast<int>(count));
+  const char* end = np_uchar_nseek(text, size, static_cast<int>(count));
   return end != nullptr ? static_cast<std::size_t>(end - text) : npos;
 }
 
-// Byte offset of character `index` of s (its length is the end), or npos beyond the end.
-std::size_t offsetOf(const QzbString& s, std::string_view text, unsigned int index) {
-  if (index > lengthOf(s)) return npos;
-  return bytesOfCharacters(text.data(), index, oneBytePerCharacter(s, text));
+constexpr std::uint64_t markOf(std::uint64_t index, std::size_t offset) {
+  return index << 32 | offset;
 }
 
-// Characters of s between two byte offsets, `from` on a character boundary. When the
-// text's character count is its count of bytes other than continuation bytes, every
-// continuation byte belongs to a valid character, and counting those bytes counts
-// characters exactly as the character services walk them. One pass over the text, in the
-// parts before, between and after the offsets, checks it and counts.
+// Remembers that character `index` of s begins at byte `offset`.
+void setMark(const QzbString& s, unsigned int index, std::size_t offset) {
+  if (Record* record = QzbStringAccess::record(s))
+    record->walkMark.store(markOf(index, offset), std::memory_order_relaxed);
+}
+
+// Byte offset of character `index` of s (its length is the end), or npos beyond the end.
+// The walk starts from the record's mark when that lies before, so that searching on from
+// the last match or stepping through the text walks each part once.
+std::size_t offsetOf(const QzbString& s, std::string_view text, unsigned int index) {
+  if (index > lengthOf(s)) return npos;
+  if (oneBytePerCharacter(s, text) || index == 0) return index;
+  std::uint64_t mark = 0;
+  if (const Record* record = QzbStringAccess::record(s))
+    mark = record->walkMark.load(std::memory_order_relaxed);
+  auto markIndex = static_cast<unsigned int>(mark >> 32);
+  auto markOffset = static_cast<std::size_t>(mark & 0xFFFFFFFFu);
+  if (markIndex > index) markIndex = 0, markOffset = 0;
+  const std::size_t walked = bytesOfCharacters(text.data() + markOffset, text.size() - markOffset,
+                                               index - markIndex, false);
+  if (walked == npos) return npos;
+  setMark(s, index, markOffset + walked);
+  return markOffset + walked;
+}
+
+// Whether every continuation byte of the text belongs to a valid character, which holds
+// when its character count is its count of other bytes; known once per record.
+bool validText(const QzbString& s, std::string_view text) {
+  Record* record = QzbStringAccess::record(s);
+  std::uint32_t validity = record != nullptr ? record->validity.load(std::memory_order_relaxed) : 0;
+  if (validity == 0) {
+    validity = qzb_text::leadBytes(text.data(), text.size()) == lengthOf(s) ? 1 : 2;
+    if (record != nullptr) record->validity.store(validity, std::memory_order_relaxed);
+  }
+  return validity == 1;
+}
+
+// Characters of s between two byte offsets, `from` on a character boundary. In valid text
+// counting the bytes other than continuation bytes counts characters exactly as the
+// character services walk them.
 int charactersBetween(const QzbString& s, std::string_view text, std::size_t from, std::size_t to) {
   if (oneBytePerCharacter(s, text)) return static_cast<int>(to - from);
-  const std::size_t before = from != 0 ? qzb_text::leadBytes(text.data(), from) : 0;
-  const std::size_t between = qzb_text::leadBytes(text.data() + from, to - from);
-  const std::size_t after = qzb_text::leadBytes(text.data() + to, text.size() - to);
-  if (before + between + after == lengthOf(s)) return static_cast<int>(between);
+  if (validText(s, text))
+    return static_cast<int>(qzb_text::leadBytes(text.data() + from, to - from));
   return np_uchar_tell(text.data() + from, text.data() + to);
 }
 
@@ -118,6 +151,7 @@ int trimRuns(QzbString& s, bool leading, bool trailing, Matches matches) {
   record->buffer[kept] = '\0';
   record->bytes = static_cast<std::uint32_t>(kept);
   record->characters -= static_cast<std::uint32_t>(removed);
+  QzbStringAccess::textChanged(record);
   return removed;
 }
 
@@ -167,6 +201,11 @@ int QzbString::compare(const char* other, bool caseSensitive) const {
 }
 
 int QzbString::compare(const QzbString& other, bool caseSensitive) const {
+  // Two owned strings compared by bytes, the common case, straight from their records.
+  if (record_ != nullptr && other.record_ != nullptr && caseSensitive) [[likely]] {
+    return qzb_text::compareTerminated(record_->buffer, other.record_->buffer,
+                                       std::min(record_->bytes, other.record_->bytes) + 1);
+  }
   const char* a;
   const char* b;
   std::size_t aBytes, bBytes;
@@ -205,7 +244,11 @@ int QzbString::find(const QzbString& needle, int start) const {
   if (from == npos) return -1;
   const std::size_t at = qzb_text::findBytes(text, bytes, pattern, patternBytes, from);
   if (at == npos) return -1;
-  return start + charactersBetween(*this, view, from, at);
+  const int found = start + charactersBetween(*this, view, from, at);
+  // A match that begins with a lead byte begins a character: the next search starts there.
+  if (!np_utf8_is_continuation(static_cast<unsigned char>(pattern[0])))
+    setMark(*this, static_cast<unsigned int>(found), at);
+  return found;
 }
 
 // The last occurrence by bytes is the last one that repeated forward searches, each
@@ -232,8 +275,8 @@ QzbString QzbString::mid(unsigned int start, int count) const {
       count < 0 ? available : std::min(available, static_cast<unsigned int>(count)));
   std::size_t bytes = text.size() - from;
   if (characters != static_cast<int>(available)) {
-    const std::size_t taken =
-        bytesOfCharacters(text.data() + from, characters, oneBytePerCharacter(*this, text));
+    const std::size_t taken = bytesOfCharacters(text.data() + from, text.size() - from, characters,
+                                                oneBytePerCharacter(*this, text));
     if (taken != npos)
       bytes = taken;
     else
@@ -255,30 +298,30 @@ QzbString QzbString::replace(const QzbString& from, const QzbString& to, unsigne
   const std::string_view text = QzbStringAccess::bytes(*this);
   const std::string_view pattern = QzbStringAccess::bytes(from);
   const std::string_view replacement = QzbStringAccess::bytes(to);
-  const bool singleBytes = oneBytePerCharacter(*this, text);
-  const auto characters = [&](std::size_t offset, std::size_t bytes) {
-    return singleBytes ? static_cast<int>(bytes)
-                       : np_uchar_nlength(text.data() + offset, static_cast<int>(bytes));
-  };
   QzbStringBuilder out(static_cast<unsigned int>(text.size()));
-  // A pattern that begins with a continuation byte can match inside a character; the
-  // pieces around such a match are not whole characters.
-  if (!pattern.empty() && np_utf8_is_continuation(static_cast<unsigned char>(pattern[0])))
-    out.recountAtEnd();
+  // Pieces of a text of one byte per character are counted by their bytes. Other texts
+  // are counted once, as a whole, when the result is complete; that also covers a pattern
+  // that begins with a continuation byte, which can match inside a character.
+  const bool singleBytes = oneBytePerCharacter(*this, text);
+  if (!singleBytes) out.recountAtEnd();
+  const auto characters = [singleBytes](std::size_t bytes) {
+    return singleBytes ? static_cast<int>(bytes) : 0;
+  };
+  const int replacementCharacters = singleBytes ? static_cast<int>(to.length()) : 0;
   std::size_t p = std::min(offsetOf(*this, text, std::min(start, length())), text.size());
-  out.add(text.data(), static_cast<int>(std::min(start, length())), static_cast<int>(p));
+  out.add(text.data(), characters(p), static_cast<int>(p));
   if (!pattern.empty() && start <= length()) {
     // A negative count never reaches 0: no limit.
     for (int left = maxCount; left != 0; left -= left > 0) {
-      const std::size_t at = text.find(pattern, p);
+      const std::size_t at =
+          qzb_text::findBytes(text.data(), text.size(), pattern.data(), pattern.size(), p);
       if (at == npos) break;
-      out.add(text.data() + p, characters(p, at - p), static_cast<int>(at - p));
-      out.add(replacement.data(), static_cast<int>(to.length()),
-              static_cast<int>(replacement.size()));
+      out.add(text.data() + p, characters(at - p), static_cast<int>(at - p));
+      out.add(replacement.data(), replacementCharacters, static_cast<int>(replacement.size()));
       p = at + pattern.size();
     }
   }
-  out.add(text.data() + p, characters(p, text.size() - p), static_cast<int>(text.size() - p));
+  out.add(text.data() + p, characters(text.size() - p), static_cast<int>(text.size() - p));
   return out.result();
 }
 

@@ -79,27 +79,45 @@ inline bool allAscii(Block block) {
   return ((low | high) & kHighBits) == 0;
 }
 
-// Order of two blocks by their first differing byte: -1 or 1, or 0 when equal.
-inline int blockOrder(Block x, Block y) {
-  std::uint64_t xLow, xHigh, yLow, yHigh;
-  halves(x, &xLow, &xHigh);
-  halves(y, &yLow, &yHigh);
-  if (xLow != yLow) return orderOf(xLow, yLow);
-  return xHigh != yHigh ? orderOf(xHigh, yHigh) : 0;
+// The bytes that differ between the sixteen bytes at x and at y, as the low sixteen bits
+// (one vector comparison).
+inline unsigned int differingBytes(const char* x, const char* y) {
+  using Signed = char __attribute__((vector_size(16)));
+  const auto equal = static_cast<unsigned int>(
+      __builtin_ia32_pmovmskb128(reinterpret_cast<Signed>(loadBlock(x) == loadBlock(y))));
+  return equal ^ 0xFFFFu;
+}
+
+// The order of the bytes at `index`: -1 or 1 (they differ).
+inline int byteOrder(const char* a, const char* b, std::size_t index) {
+  return static_cast<unsigned char>(a[index]) < static_cast<unsigned char>(b[index]) ? -1 : 1;
+}
+
+// The order of the last 16 to 32 of `size` bytes from offset i, as two blocks side by
+// side, the second overlapping the first: their differing bytes in one mask, each block's
+// bits at its offset.
+inline int lastBlocksOrder(const char* a, const char* b, std::size_t i, std::size_t size) {
+  const std::uint64_t differ =
+      differingBytes(a + i, b + i) | std::uint64_t{differingBytes(a + size - 16, b + size - 16)}
+                                         << (size - 16 - i);
+  if (differ == 0) return 0;
+  return byteOrder(a, b, i + static_cast<unsigned int>(__builtin_ctzll(differ)));
 }
 
 // Order by unsigned bytes of two texts, each with `size` readable bytes that include a
-// terminator of at least one of them (so equal bytes mean equal texts): -1, 0 or 1.
-inline int compareTerminated(const char* a, const char* b, std::size_t size) {
-  if (size >= 16) {
+// terminator of at least one of them (so equal bytes mean equal texts): -1, 0 or 1. Inlined
+// into the comparisons; keys of 16 to 32 bytes are the common case and go first.
+[[gnu::always_inline]] inline int compareTerminated(const char* a, const char* b,
+                                                    std::size_t size) {
+  if (size - 16 <= 16) [[likely]]
+    return lastBlocksOrder(a, b, 0, size);
+  if (size > 32) {
     std::size_t i = 0;
-    for (; i + 32 <= size; i += 16) {
-      const int order = blockOrder(loadBlock(a + i), loadBlock(b + i));
-      if (order != 0) return order;
+    for (; size - i > 32; i += 16) {
+      if (const unsigned int differ = differingBytes(a + i, b + i); differ != 0)
+        return byteOrder(a, b, i + static_cast<unsigned int>(__builtin_ctz(differ)));
     }
-    // The last 16 to 31 bytes as two blocks side by side, the second overlapping the first.
-    const int order = blockOrder(loadBlock(a + i), loadBlock(b + i));
-    return order != 0 ? order : blockOrder(loadBlock(a + size - 16), loadBlock(b + size - 16));
+    return lastBlocksOrder(a, b, i, size);
   }
   if (size >= 8) {
     const std::uint64_t x = load(a), y = load(b);
@@ -227,6 +245,10 @@ inline std::size_t findBytes(const char* text, std::size_t size, const char* pat
     low &= kHighBits & bytesFrom(examined);
     high &= kHighBits & bytesFrom(examined > 8 ? examined - 8 : 0);
     if ((low | high) == 0) return npos;
+    // The three bytes compared are the whole of a pattern of up to three.
+    if (patternSize <= 3)
+      return at + static_cast<std::size_t>(low != 0 ? std::countr_zero(low) / 8
+                                                    : 8 + std::countr_zero(high) / 8);
     const std::size_t found = firstMatch(text + at, low, high, pattern, patternSize);
     return found != npos ? at + found : npos;
   };

@@ -2,45 +2,25 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 
+#include "file_fixture.h"
 #include "library_fixture.h"
-#include "platform/os/os.h"
 #include "qzbase/config.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 class ConfigFileTest : public LibraryTest {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    directory_ = fs::temp_directory_path() /
-                 ("qzb_config_" + std::string(::testing::UnitTest::GetInstance()
-                                                  ->current_test_info()
-                                                  ->name()));
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
-  void TearDown() override {
-    np_os_restore();
-    fs::remove_all(directory_);
-    LibraryTest::TearDown();
-  }
   QzbString file(const char* name, const std::string& content) {
-    const fs::path path = directory_ / name;
-    std::ofstream(path, std::ios::binary) << content;
-    return QzbString(path.c_str(), false);
+    putFile(scratch_.file(name), content);
+    return path(name);
   }
-  QzbString path(const char* name) { return QzbString((directory_ / name).c_str(), false); }
+  QzbString path(const char* name) { return QzbString(scratch_.file(name).c_str(), false); }
+  std::string readAll(const char* name) { return takeFile(scratch_.file(name)); }
   // Reads `content`, applies `edit`, writes it back and returns what was written.
   std::string roundTrip(const std::string& content,
                         const std::function<void(QzbConfigFile&)>& edit = {}) {
@@ -48,13 +28,14 @@ class ConfigFileTest : public LibraryTest {
     EXPECT_TRUE(config.read(file("in.cfg", content)));
     if (edit) edit(config);
     EXPECT_TRUE(config.write(path("out.cfg")));
-    return readAll(directory_ / "out.cfg");
+    return readAll("out.cfg");
   }
   std::size_t filesInDirectory() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory_), {}));
+    return static_cast<std::size_t>(std::distance(fs::directory_iterator(scratch_.path()), {}));
   }
 
-  fs::path directory_;
+  ScratchDirectory scratch_;
+  SystemCallsRestored restored_;
 };
 
 TEST_F(ConfigFileTest, RoundTripsKeepTheLayout) {
@@ -109,9 +90,9 @@ TEST_F(ConfigFileTest, EntriesAndComments) {
 }
 
 TEST_F(ConfigFileTest, EditsAppearInTheirPlaces) {
-  EXPECT_EQ(roundTrip("#c\nk=v\nz=1\n",
-                      [](QzbConfigFile& c) { c.deleteEntry(QzbString("K", true)); }),
-            "#c\n#-DELETED K=v\nz=1\n");
+  EXPECT_EQ(
+      roundTrip("#c\nk=v\nz=1\n", [](QzbConfigFile& c) { c.deleteEntry(QzbString("K", true)); }),
+      "#c\n#-DELETED K=v\nz=1\n");
   EXPECT_EQ(roundTrip("z=1\n",
                       [](QzbConfigFile& c) {
                         c.setEntry(QzbString("b", true), QzbString("2", true));
@@ -160,7 +141,7 @@ TEST_F(ConfigFileTest, LongLineAndClear) {
   config.clear();
   EXPECT_EQ(config.getEntryCount(), 0);
   ASSERT_TRUE(config.write(path("empty.cfg")));
-  EXPECT_EQ(readAll(directory_ / "empty.cfg"), "");
+  EXPECT_EQ(readAll("empty.cfg"), "");
 }
 
 TEST_F(ConfigFileTest, CopiesAreIndependent) {
@@ -178,7 +159,7 @@ TEST_F(ConfigFileTest, UnreadableFileIsAnError) {
   QzbConfigFile config;
   EXPECT_FALSE(config.read(path("missing.cfg")));
   EXPECT_GT(config.getErrorMessage().length(), 0u);
-  EXPECT_FALSE(config.write(QzbString((directory_ / "no/such/dir/x.cfg").c_str(), false)));
+  EXPECT_FALSE(config.write(path("no/such/dir/x.cfg")));
   EXPECT_GT(config.getErrorMessage().length(), 0u);
 }
 
@@ -188,8 +169,8 @@ TEST_F(ConfigFileTest, UnreadableFileIsAnError) {
 TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
   const std::string old = "#keep me\nk=old\ntext line\n";
   const QzbString target = file("app.cfg", old);
-  fs::permissions(directory_ / "app.cfg", fs::perms::owner_read | fs::perms::owner_write |
-                                              fs::perms::group_read,
+  fs::permissions(scratch_.file("app.cfg"),
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read,
                   fs::perm_options::replace);
   const struct {
     const char* step;
@@ -213,7 +194,8 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
          };
        }},
       {"flushing", [] { np_os().fsync = [](int) { return errno = EIO, -1; }; }},
-      {"renaming", [] { np_os().rename = [](const char*, const char*) { return errno = EIO, -1; }; }},
+      {"renaming",
+       [] { np_os().rename = [](const char*, const char*) { return errno = EIO, -1; }; }},
   };
   for (const auto& step : steps) {
     QzbConfigFile config;
@@ -223,15 +205,15 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
     EXPECT_FALSE(config.write(target)) << step.step;
     np_os_restore();
     EXPECT_GT(config.getErrorMessage().length(), 0u) << step.step;
-    EXPECT_EQ(readAll(directory_ / "app.cfg"), old) << step.step;
+    EXPECT_EQ(readAll("app.cfg"), old) << step.step;
     EXPECT_EQ(filesInDirectory(), 1u) << step.step;
   }
   QzbConfigFile config;
   ASSERT_TRUE(config.read(target));
   config.setEntry(QzbString("k", true), QzbString("new", true));
   ASSERT_TRUE(config.write(target));
-  EXPECT_EQ(readAll(directory_ / "app.cfg"), "#keep me\nk=new\ntext line\n");
-  EXPECT_EQ(fs::status(directory_ / "app.cfg").permissions(),
+  EXPECT_EQ(readAll("app.cfg"), "#keep me\nk=new\ntext line\n");
+  EXPECT_EQ(fs::status(scratch_.file("app.cfg")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(filesInDirectory(), 1u);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "library_fixture.h"
+#include "qzbase/string.h"
 
 namespace {
 
@@ -104,6 +105,56 @@ TEST(MemPoolLifecycle, NestedCreationKeepsThePool) {
   QzbMemPool::freeBytes(block);
   qzbMemPoolDestroy();
   EXPECT_FALSE(QzbMemPool::getBytes(10, &block));
+}
+
+// A string outliving the library (a global destroyed after main returns) is released
+// harmlessly, whether or not the library was started again in between.
+void releaseAfterShutdown(bool restart) {
+  const char* error = nullptr;
+  ASSERT_EQ(qzbInitialize("/opt/qz/bin/qzbase_tests", &error), 0) << error;
+  auto* late = new QzbString("outlives the library", false);
+  auto* large = new QzbString(std::string(3000, 'x').c_str(), false);
+  qzbShutdown();
+  if (restart) {
+    ASSERT_EQ(qzbInitialize("/opt/qz/bin/qzbase_tests", &error), 0) << error;
+  }
+  delete late;
+  delete large;
+  if (!restart) return;
+  // The new pool is untouched by the old blocks.
+  EXPECT_EQ(qzbMemPoolBlocksInUse(), 0);
+  {
+    QzbString fresh("fresh", false);
+    EXPECT_STREQ(fresh.asCstr(), "fresh");
+  }
+  EXPECT_EQ(qzbMemPoolBlocksInUse(), 0);
+  qzbShutdown();
+}
+
+TEST(MemPoolLifecycle, StringReleasedAfterShutdown) {
+  releaseAfterShutdown(false);
+}
+TEST(MemPoolLifecycle, StringReleasedAfterShutdownAndRestart) {
+  releaseAfterShutdown(true);
+}
+
+// A thread-local object destroyed after the thread's pool cache frees through the pool
+// itself; no new cache is made for the ending thread (LeakSanitizer would report it).
+TEST(MemPoolThreads, ThreadLocalFreedAfterTheCacheEnded) {
+  const char* error = nullptr;
+  ASSERT_EQ(qzbInitialize("/opt/qz/bin/qzbase_tests", &error), 0) << error;
+  struct Holder {
+    void* block = nullptr;
+    ~Holder() { QzbMemPool::freeBytes(block); }
+  };
+  std::thread worker([] {
+    // Constructed before the thread's first pool request, so destroyed after its cache.
+    thread_local Holder holder;
+    ASSERT_TRUE(QzbMemPool::getBytes(40, &holder.block));
+  });
+  worker.join();
+  EXPECT_EQ(qzbMemPoolBlocksInUse(), 0);
+  qzbShutdown();
 }
 
 #if defined(QZB_ASAN)

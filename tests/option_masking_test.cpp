@@ -29,7 +29,8 @@ TEST_F(OptionMaskingTest, Cases) {
       {"KEYBOARD", "us", "us"},
       {"DATABASE_URL", "postgres://bob:pw@db:5432/x", "postgres://bob:********@db:5432/x"},
       {"PROXY", "http://proxy:8080", "http://proxy:8080"},
-      {"LINKS", "a http://u:p@h/x and ftp://v:q@g", "a http://u:********@h/x and ftp://v:********@g"},
+      {"LINKS", "a http://u:p@h/x and ftp://v:q@g",
+       "a http://u:********@h/x and ftp://v:********@g"},
       {"MAIL", "mailto:bob@example.com", "mailto:bob@example.com"},
   };
   for (const auto& c : cases) {

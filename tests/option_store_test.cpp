@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
@@ -16,7 +16,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QzbString S(const char* text) { return QzbString(text, true); }
+QzbString S(const char* text) {
+  return QzbString(text, true);
+}
 
 std::string listing(QzbConfigOptions* options) {
   std::string text;
@@ -84,13 +86,12 @@ TEST_F(OptionStoreTest, EnvironmentBecomesOptions) {
 }
 
 TEST_F(OptionStoreTest, DirectoryOfOptionFiles) {
-  const fs::path directory = fs::temp_directory_path() / "qzb_option_directory";
-  fs::remove_all(directory);
-  fs::create_directories(directory);
-  std::ofstream(directory / "a.cfg") << "a=1\nshared=from a\n";
-  std::ofstream(directory / "B.CFG") << "b=2\n";
-  std::ofstream(directory / "c.cfgx") << "c=3\n";
-  std::ofstream(directory / "cfg") << "d=4\n";
+  const ScratchDirectory scratch;
+  const fs::path& directory = scratch.path();
+  putFile(scratch.file("a.cfg"), "a=1\nshared=from a\n");
+  putFile(scratch.file("B.CFG"), "b=2\n");
+  putFile(scratch.file("c.cfgx"), "c=3\n");
+  putFile(scratch.file("cfg"), "d=4\n");
   QzbConfigOptions* options = qzbGetConfigOptions(S("dir"));
   EXPECT_TRUE(options->readConfigDirectory(QzbString(directory.c_str(), false), S("CFG")));
   EXPECT_EQ(listing(options), "a=1;b=2;shared=from a;");
@@ -102,18 +103,17 @@ TEST_F(OptionStoreTest, DirectoryOfOptionFiles) {
   QzbConfigOptions* missing = qzbGetConfigOptions(S("missing"));
   EXPECT_FALSE(missing->readConfigDirectory(S("/no/such/qzb/directory"), S("cfg")));
   EXPECT_GT(missing->getErrorMessage().length(), 0u);
-  fs::remove_all(directory);
 }
 
 TEST_F(OptionStoreTest, ConfigFileEntriesInKeyOrder) {
-  const fs::path path = fs::temp_directory_path() / "qzb_option_file.cfg";
-  std::ofstream(path) << "z=26\na=1\n";
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("options.cfg");
+  putFile(path, "z=26\na=1\n");
   QzbConfigFile file;
   ASSERT_TRUE(file.read(QzbString(path.c_str(), false)));
   QzbConfigOptions* options = qzbGetConfigOptions(S("file"));
   EXPECT_TRUE(options->readConfigFile(file));
   EXPECT_EQ(listing(options), "a=1;z=26;");
-  fs::remove(path);
 }
 
 class OptionStoreThreads : public LibraryTest {};

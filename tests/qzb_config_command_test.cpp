@@ -2,19 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "file_fixture.h"
 #include "tool_run.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readAll(const fs::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 TEST(QzbConfigCommand, OptionsOfTheExampleHomeAreMasked) {
   const ToolResult run =
@@ -37,43 +32,40 @@ TEST(QzbConfigCommand, OptionsWithoutHomeFail) {
 }
 
 TEST(QzbConfigCommand, EditsKeepTheLayout) {
-  const fs::path file = fs::temp_directory_path() / "qzb_config_command.cfg";
-  std::ofstream(file) << "# header\n\nk=1\n#about m\nm = 2\n";
-  const std::string path = file.string();
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("command.cfg");
+  putFile(path, "# header\n\nk=1\n#about m\nm = 2\n");
   EXPECT_EQ(runTool("config set " + path + " k 10").exitCode, 0);
   EXPECT_EQ(runTool("config set " + path + " new 'a value'").exitCode, 0);
   EXPECT_EQ(runTool("config comment " + path + " k 'the k'").exitCode, 0);
   EXPECT_EQ(runTool("config delete " + path + " m").exitCode, 0);
-  EXPECT_EQ(readAll(file), "# header\n\n#the k\nk=10\n#about m\n#-DELETED m=2\n\nnew=a value\n");
+  EXPECT_EQ(takeFile(path), "# header\n\n#the k\nk=10\n#about m\n#-DELETED m=2\n\nnew=a value\n");
   EXPECT_EQ(runTool("config get " + path + " K").out, "10\n");
   EXPECT_EQ(runTool("config list " + path).out, "#the k\nk=10\nnew=a value\n");
   const ToolResult missing = runTool("config get " + path + " absent");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_NE(missing.err.find("absent"), std::string::npos);
   EXPECT_NE(runTool("config frobnicate " + path).exitCode, 0);
-  fs::remove(file);
 }
 
 TEST(QzbConfigCommand, OverlayOverBase) {
-  const fs::path base = fs::temp_directory_path() / "qzb_overlay_base.cfg";
-  const fs::path user = fs::temp_directory_path() / "qzb_overlay_user.cfg";
-  std::ofstream(base) << "#first\na=1\nb=2\n";
-  std::ofstream(user) << "b=3\nc=4\n";
-  const std::string files = base.string() + " " + user.string();
+  const ScratchDirectory scratch;
+  const std::string base = scratch.file("base.cfg");
+  const std::string user = scratch.file("user.cfg");
+  putFile(base, "#first\na=1\nb=2\n");
+  putFile(user, "b=3\nc=4\n");
+  const std::string files = base + " " + user;
   EXPECT_EQ(runTool("overlay " + files + " list").out,
             "a\tbase=1\toverlay=-\nb\tbase=2\toverlay=3\nc\tbase=-\toverlay=4\n");
   EXPECT_EQ(runTool("overlay " + files + " set a 9").exitCode, 0);
   EXPECT_EQ(runTool("overlay " + files + " set c ''").exitCode, 0);
-  EXPECT_EQ(readAll(user), "b=3\n#-DELETED c=4\n\n#first\na=9\n");
-  EXPECT_EQ(readAll(base), "#first\na=1\nb=2\n");
-  fs::remove(base);
-  fs::remove(user);
+  EXPECT_EQ(takeFile(user), "b=3\n#-DELETED c=4\n\n#first\na=9\n");
+  EXPECT_EQ(takeFile(base), "#first\na=1\nb=2\n");
 }
 
 TEST(QzbConfigCommand, ProtectWithAKeyFile) {
-  const fs::path key = fs::temp_directory_path() / "qzb_command_protect.key";
-  fs::remove(key);
-  const std::string environment = "QZB_KEY_FILE=" + key.string();
+  const ScratchDirectory scratch;
+  const std::string environment = "QZB_KEY_FILE=" + scratch.file("protect.key");
   EXPECT_EQ(runTool("protect secret", environment).exitCode, 1);
   ASSERT_EQ(runTool("key init", environment).exitCode, 0);
   EXPECT_EQ(runTool("key init", environment).exitCode, 1);
@@ -82,14 +74,13 @@ TEST(QzbConfigCommand, ProtectWithAKeyFile) {
   const std::string text = protectedText.out.substr(0, protectedText.out.size() - 1);
   EXPECT_EQ(runTool("unprotect " + text, environment).out, "s3cr\xc3\xa9t\n");
   EXPECT_EQ(runTool("unprotect " + text + "A", environment).exitCode, 1);
-  fs::remove(key);
 }
 
 TEST(QzbConfigCommand, BrokenCatalogueFallsBackToBuiltInTexts) {
-  const fs::path home = fs::temp_directory_path() / "qzb_broken_home";
-  fs::remove_all(home);
+  const ScratchDirectory scratch;
+  const fs::path& home = scratch.path();
   fs::create_directories(home / "share/msg/en");
-  std::ofstream(home / "share/msg/en/base_services.msg") << "not a catalogue line\n";
+  putFile((home / "share/msg/en/base_services.msg").string(), "not a catalogue line\n");
   const ToolResult run = runTool("info", "QZEXEC_HOME=" + home.string());
   EXPECT_EQ(run.exitCode, 0);
   EXPECT_NE(run.err.find("start-up failed, the built-in messages are used"), std::string::npos)
@@ -101,7 +92,6 @@ TEST(QzbConfigCommand, BrokenCatalogueFallsBackToBuiltInTexts) {
   EXPECT_EQ(good.exitCode, 0);
   EXPECT_EQ(good.err, "");
   EXPECT_NE(good.out.find("share/msg/en"), std::string::npos) << good.out;
-  fs::remove_all(home);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <type_traits>
 
 #include "library_fixture.h"
 #include "real_test_support.h"
@@ -14,6 +15,9 @@
 namespace {
 
 class RealTest : public LibraryTest {};
+
+static_assert(std::is_nothrow_move_constructible_v<QzbReal> &&
+              std::is_nothrow_move_assignable_v<QzbReal>);
 
 TEST_F(RealTest, DefaultIsNullAndConversionsReportIt) {
   QzbReal r;

@@ -1,36 +1,36 @@
 // Start-up end to end on a product home made for each test: precedence of the sources,
 // derived defaults, the catalogue, logging, date settings and the dependency module.
+#include "qzbase/startup.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 
+#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
 #include "qzbase/date.h"
-#include "qzbase/startup.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-QzbString S(const char* text) { return QzbString(text, true); }
+QzbString S(const char* text) {
+  return QzbString(text, true);
+}
 
 class StartupTest : public LibraryTest {
  protected:
   void SetUp() override {
-    home_ = fs::temp_directory_path() /
-            ("qzb_home_" +
-             std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-    fs::remove_all(home_);
+    home_ = scratch_.path();
     fs::create_directories(home_ / "etc/macros");
     fs::create_directories(home_ / "share/msg");
-    for (const char* name : {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE",
-                             "ZORVANTE_ERROR_LEVEL", "TEMP", "QZB_TEST_OPTION",
-                             "QZB_TEST_DEPS_CALLS"}) {
+    for (const char* name :
+         {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE", "ZORVANTE_ERROR_LEVEL",
+          "TEMP", "QZB_TEST_OPTION", "QZB_TEST_DEPS_CALLS"}) {
       const char* value = std::getenv(name);
       if (value != nullptr) saved_[name] = value;
       np_env_set(name, nullptr);
@@ -41,17 +41,16 @@ class StartupTest : public LibraryTest {
   }
   void TearDown() override {
     LibraryTest::TearDown();
-    for (const char* name : {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE",
-                             "ZORVANTE_ERROR_LEVEL", "TEMP", "QZB_TEST_OPTION",
-                             "QZB_TEST_DEPS_CALLS"}) {
+    for (const char* name :
+         {"QZEXEC_HOME", "ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE", "ZORVANTE_ERROR_LEVEL",
+          "TEMP", "QZB_TEST_OPTION", "QZB_TEST_DEPS_CALLS"}) {
       const auto found = saved_.find(name);
       np_env_set(name, found == saved_.end() ? nullptr : found->second.c_str());
     }
-    fs::remove_all(home_);
   }
   void write(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
-    std::ofstream(path) << content;
+    putFile(path.string(), content);
   }
   void plugins(const std::string& directory) {
     int status = -1;
@@ -67,6 +66,7 @@ class StartupTest : public LibraryTest {
     return value.isNull() ? "<null>" : value.asCstr();
   }
 
+  ScratchDirectory scratch_;
   fs::path home_;
   const char* error_ = nullptr;
   std::map<std::string, std::string> saved_;
@@ -91,8 +91,8 @@ TEST_F(StartupTest, SourcesInPrecedenceOrder) {
   ASSERT_EQ(start(), 0) << error_;
 
   EXPECT_EQ(option("winner"), "user macros.cfg");
-  for (const char* key : {"etc_app", "user_app", "etc_extra", "user_extra", "macros",
-                          "user_macros", "macros_cfg", "user_macros_cfg"}) {
+  for (const char* key : {"etc_app", "user_app", "etc_extra", "user_extra", "macros", "user_macros",
+                          "macros_cfg", "user_macros_cfg"}) {
     EXPECT_EQ(option(key), "1") << key;
   }
   EXPECT_EQ(option("QZB_TEST_OPTION"), "environment");
@@ -110,8 +110,7 @@ TEST_F(StartupTest, SourcesInPrecedenceOrder) {
 
 TEST_F(StartupTest, MacrosPathMovesOnlyFromFiles) {
   write(home_ / "elsewhere/m.cfg", "moved=1\n");
-  write(home_ / "etc/app.cfg",
-        "BASE/MACROS_PATH=" + (home_ / "elsewhere").string() + "\n");
+  write(home_ / "etc/app.cfg", "BASE/MACROS_PATH=" + (home_ / "elsewhere").string() + "\n");
   ASSERT_EQ(start(), 0) << error_;
   EXPECT_EQ(option("moved"), "1");
 }

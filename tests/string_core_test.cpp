@@ -1,6 +1,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "library_fixture.h"
@@ -101,6 +103,46 @@ TEST_F(StringCoreTest, CopiesShareUntilWritten) {
   EXPECT_STREQ(c.asCstr(), "shared");
   c = c;
   EXPECT_STREQ(c.asCstr(), "shared");
+}
+
+static_assert(std::is_nothrow_move_constructible_v<QzbString> &&
+              std::is_nothrow_move_assignable_v<QzbString>);
+
+// A move hands the record over with its count unchanged and leaves the source null; a
+// move assignment gives up the target's own text, and a shared record keeps its count.
+TEST_F(StringCoreTest, MovesTakeTheTextWithoutCounting) {
+  QzbString a;
+  a.assign("moved text");
+  const QzbString shared(a);
+  QzbString::InternalString* const record = QzbStringAccess::record(a);
+  ASSERT_EQ(qzAtomGet(&record->references), 2);
+  QzbString b(std::move(a));
+  EXPECT_TRUE(a.isNull());
+  EXPECT_EQ(QzbStringAccess::record(b), record);
+  EXPECT_EQ(qzAtomGet(&record->references), 2);
+  QzbString c;
+  c.assign("replaced");
+  c = std::move(b);
+  EXPECT_TRUE(b.isNull());
+  EXPECT_STREQ(c.asCstr(), "moved text");
+  EXPECT_EQ(qzAtomGet(&record->references), 2);
+  QzbString& alias = c;
+  c = std::move(alias);
+  EXPECT_STREQ(c.asCstr(), "moved text");
+  c = QzbString(shared);  // the same record: one holder fewer, one more
+  EXPECT_EQ(qzAtomGet(&record->references), 2);
+  QzbString borrowed("borrowed", true);
+  QzbString d(std::move(borrowed));
+  EXPECT_TRUE(borrowed.isNull());
+  EXPECT_TRUE(QzbStringAccess::isStatic(d));
+  EXPECT_EQ(d.length(), 8u);
+  c = std::move(d);
+  EXPECT_EQ(qzAtomGet(&record->references), 1);
+  EXPECT_STREQ(c.asCstr(), "borrowed");
+  // Growing a vector moves its strings.
+  std::vector<QzbString> strings(1, shared);
+  for (int i = 0; i < 40; ++i) strings.push_back(shared);
+  EXPECT_EQ(qzAtomGet(&record->references), 42);
 }
 
 TEST_F(StringCoreTest, StaticStringGetsPrivateCopyOnWrite) {

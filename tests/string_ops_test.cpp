@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "library_fixture.h"
 #include "platform/chr/uchar.h"
@@ -219,6 +220,77 @@ TEST_F(StringOpsTest, FindAgreesWithByteSearchAtEveryStart) {
   }
 }
 
+// Searches and substrings walk on from where the last one ended, so they must agree with a
+// walk from the start whatever order the positions come in and after the text changed in
+// place (an append that completes a character, a truncation, a trim). Mixed texts with
+// stray continuation bytes and truncated sequences.
+TEST_F(StringOpsTest, WalksFromEarlierPositionsAgreeWithWalksFromTheStart) {
+  std::mt19937 random(17);
+  static const char* const pieces[] = {"a",    " ",    "\xC3\xA9",        "\xE2\x82\xAC",
+                                       "\x80", "\xE2", "\xF0\x9F\x98\x80"};
+  const auto randomText = [&](std::size_t count) {
+    std::string text;
+    for (std::size_t i = 0; i < count; ++i) text += pieces[random() % 7];
+    return text;
+  };
+  const auto expectAgrees = [](const std::string& text, const QzbString& s) {
+    const int characters = np_uchar_length(text.c_str());
+    for (const std::string pattern : {"a", "\xE2\x82", "\x82\xAC", " \xC3"}) {
+      const QzbString needle = owned(pattern.c_str());
+      // Every match from the one before, as a caller collecting them does.
+      std::vector<int> expected;
+      for (int start = 0; start <= characters;) {
+        const char* from = np_uchar_seek(text.c_str(), start);
+        const std::size_t at = text.find(pattern, static_cast<std::size_t>(from - text.c_str()));
+        if (at == std::string::npos) break;
+        expected.push_back(np_uchar_tell(text.c_str(), text.c_str() + at));
+        start = expected.back() + 1;
+      }
+      std::vector<int> found;
+      for (int at = s.find(needle, 0); at >= 0; at = s.find(needle, at + 1)) found.push_back(at);
+      ASSERT_EQ(found, expected) << show(text.c_str()) << " find " << show(pattern.c_str());
+    }
+    // Substrings from the end backwards, then forwards.
+    for (int start = characters; start >= 0; start -= 3) {
+      const char* from = np_uchar_seek(text.c_str(), start);
+      ASSERT_STREQ(s.mid(static_cast<unsigned int>(start), 2).asCstr(),
+                   std::string(from, np_uchar_seek(from, std::min(2, characters - start))).c_str());
+    }
+    for (int start = 0; start <= characters; ++start)
+      ASSERT_STREQ(s.mid(static_cast<unsigned int>(start), -1).asCstr(),
+                   np_uchar_seek(text.c_str(), start));
+  };
+  for (int round = 0; round < 200; ++round) {
+    std::string text = randomText(random() % 60);
+    QzbString s = owned(text.c_str());
+    expectAgrees(text, s);
+    // A position walked to just before the change, at the end for the append.
+    s.mid(round % 3 == 0 ? s.length() : s.length() / 2, 1);
+    switch (round % 3) {
+      case 0: {
+        const std::string tail = "\xAC" + randomText(3);
+        text += tail;
+        s.append(tail.c_str(), nullptr);
+        break;
+      }
+      case 1: {
+        const unsigned int keep = s.length() / 2;
+        s.truncate(keep);
+        text.resize(static_cast<std::size_t>(np_uchar_seek(text.c_str(), static_cast<int>(keep)) -
+                                             text.c_str()));
+        break;
+      }
+      default:
+        s = owned(("xx" + text).c_str());
+        expectAgrees("xx" + text, s);
+        s.mid(s.length() / 2, 1);
+        EXPECT_EQ(s.trimChar('x', true, false), 2);
+    }
+    ASSERT_STREQ(s.asCstr(), text.c_str());
+    expectAgrees(text, s);
+  }
+}
+
 // The character counting behind searches reads words and blocks that overlap at the end; a
 // byte counted twice or not at all only sends a search to the slower walk, so the count is
 // checked here itself, at every size and offset.
@@ -233,6 +305,30 @@ TEST(TextBytes, LeadBytesCountsEachByteOnce) {
         expected += (static_cast<unsigned char>(bytes[i]) & 0xC0) != 0x80;
       ASSERT_EQ(qzb_text::leadBytes(bytes + offset, size), expected) << offset << " " << size;
     }
+  }
+}
+
+// Byte order is settled by blocks (two overlapping ones for the last 16 to 32 bytes) and
+// words: a difference at every place of texts of every length, high bytes included, and
+// texts that are prefixes of each other.
+TEST(TextBytes, CompareTerminatedAtEveryLengthAndPlace) {
+  for (std::size_t length = 0; length < 80; ++length) {
+    const std::string base(length, 'k');
+    for (std::size_t place = 0; place < length; ++place) {
+      for (const char other : {'a', 'z', '\xE9'}) {
+        std::string changed = base;
+        changed[place] = other;
+        const int expected = static_cast<unsigned char>(other) < 'k' ? -1 : 1;
+        ASSERT_EQ(qzb_text::compareTerminated(changed.c_str(), base.c_str(), length + 1), expected)
+            << length << " " << place;
+        ASSERT_EQ(qzb_text::compareTerminated(base.c_str(), changed.c_str(), length + 1), -expected)
+            << length << " " << place;
+      }
+    }
+    ASSERT_EQ(qzb_text::compareTerminated(base.c_str(), base.c_str(), length + 1), 0) << length;
+    const std::string longer = base + "k";
+    ASSERT_EQ(qzb_text::compareTerminated(base.c_str(), longer.c_str(), length + 1), -1) << length;
+    ASSERT_EQ(qzb_text::compareTerminated(longer.c_str(), base.c_str(), length + 1), 1) << length;
   }
 }
 

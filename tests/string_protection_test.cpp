@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/str/protect.h"
 #include "platform/sys/sysservices.h"
@@ -19,22 +19,15 @@ class ProtectionTest : public LibraryTest {
  protected:
   void SetUp() override {
     LibraryTest::SetUp();
-    directory_ =
-        fs::temp_directory_path() /
-        ("qzb_protect_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
-         ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
     useKey("key");
     ASSERT_EQ(qzs_xc_create_key(keyPath_.c_str()), 0);
   }
   void TearDown() override {
     np_env_set("QZB_KEY_FILE", nullptr);
-    fs::remove_all(directory_);
     LibraryTest::TearDown();
   }
   void useKey(const std::string& name) {
-    keyPath_ = (directory_ / name).string();
+    keyPath_ = scratch_.file(name);
     np_env_set("QZB_KEY_FILE", keyPath_.c_str());
   }
   static std::string protect(const std::string& text) {
@@ -44,7 +37,7 @@ class ProtectionTest : public LibraryTest {
     return qzbDecryptString(QzbString(text.c_str(), false));
   }
 
-  fs::path directory_;
+  ScratchDirectory scratch_;
   std::string keyPath_;
 };
 
@@ -121,7 +114,7 @@ TEST_F(ProtectionTest, WrongMissingOrUnsafeKeyGivesNull) {
   EXPECT_TRUE(qzbEncryptString(QzbString("secret", true)).isNull()) << "key readable by others";
 
   useKey("malformed");
-  std::ofstream(keyPath_) << "not a key\n";
+  putFile(keyPath_, "not a key\n");
   fs::permissions(keyPath_, fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
   EXPECT_TRUE(qzbEncryptString(QzbString("secret", true)).isNull()) << "malformed key";
@@ -130,12 +123,10 @@ TEST_F(ProtectionTest, WrongMissingOrUnsafeKeyGivesNull) {
 TEST_F(ProtectionTest, KeyFileIsPrivateAndNeverReplaced) {
   EXPECT_EQ(fs::status(keyPath_).permissions() & fs::perms::mask,
             fs::perms::owner_read | fs::perms::owner_write);
-  std::ifstream before(keyPath_);
-  const std::string key((std::istreambuf_iterator<char>(before)), {});
+  const std::string key = takeFile(keyPath_);
   EXPECT_EQ(key.size(), 65u);
   EXPECT_EQ(qzs_xc_create_key(keyPath_.c_str()), EEXIST);
-  std::ifstream after(keyPath_);
-  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), {}), key);
+  EXPECT_EQ(takeFile(keyPath_), key);
 }
 
 TEST_F(ProtectionTest, DefaultKeyPathIsUnderTheHome) {

@@ -107,6 +107,33 @@ TEST(Ucs2, TerminatedSourcesIncludeTheTerminator) {
   EXPECT_STREQ(bytes, "\U0001F600");
 }
 
+// The terminator is found by a scan of aligned blocks that begins before the text: every
+// length and every start within a line, with units behind the terminator that must not
+// be converted, agree with the counted conversion.
+TEST(Ucs2, TerminatedSourceAtEveryAlignmentAndLength) {
+  alignas(128) std::uint16_t units[256];
+  char terminated[512];
+  char counted[512];
+  for (const int width : {128, 256}) {
+    np_ucs2_scan_width(width);
+    for (std::size_t start = 0; start < 72; ++start) {
+      for (std::size_t length = 0; start + length + 1 < 256; ++length) {
+        for (std::size_t i = 0; i < 256; ++i) units[i] = i % 7 == 0 ? 0x00E9 : u'a' + i % 26;
+        units[start + length] = 0;
+        const int expected = np_ucs2_to_utf8(units + start, static_cast<int>(length) + 1, counted,
+                                             static_cast<int>(sizeof counted));
+        ASSERT_EQ(np_ucs2_to_utf8(units + start, -1, nullptr, 0), expected)
+            << start << " " << length;
+        ASSERT_EQ(
+            np_ucs2_to_utf8(units + start, -1, terminated, static_cast<int>(sizeof terminated)),
+            expected);
+        ASSERT_EQ(std::string(terminated, expected), std::string(counted, expected));
+      }
+    }
+  }
+  np_ucs2_scan_width(256);
+}
+
 struct InvalidCase {
   std::string bytes;
   Units units;

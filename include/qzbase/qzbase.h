@@ -12,6 +12,7 @@
 #include "qzbase/profiler.h"
 #include "qzbase/protect.h"
 #include "qzbase/real.h"
+#include "qzbase/singleton.h"
 #include "qzbase/startup.h"
 #include "qzbase/string.h"
 #include "qzbase/template.h"

@@ -30,6 +30,7 @@ class QZB_EXPORT QzbReal {
   // Null, status 0.
   QzbReal();
   QzbReal(const QzbReal& other) = default;
+  QzbReal(QzbReal&& other) noexcept = default;
   // Exact integer value (exponent 0).
   QzbReal(int64 value);
   QzbReal(int value) : QzbReal(int64{value}) {}
@@ -38,6 +39,7 @@ class QZB_EXPORT QzbReal {
   virtual ~QzbReal() = default;
 
   QzbReal& operator=(const QzbReal& other) = default;
+  QzbReal& operator=(QzbReal&& other) noexcept = default;
   const QzbReal& operator=(double value);
   const QzbReal& operator=(int64 value) { return assign(value); }
   const QzbReal& operator=(int value) { return assign(int64{value}); }

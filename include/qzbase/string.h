@@ -14,8 +14,12 @@ class QZB_EXPORT QzbString {
   QzbString() = default;
   QzbString(const char* text, bool isStatic);
   QzbString(const QzbString& other);
+  // A move takes the other's text (its record without touching the count, or its borrowed
+  // text) and leaves the other null.
+  QzbString(QzbString&& other) noexcept;
   virtual ~QzbString();
   const QzbString& operator=(const QzbString& other);
+  QzbString& operator=(QzbString&& other) noexcept;
 
   bool isNull() const { return record_ == nullptr && staticText_ == nullptr; }
   // Never null: a null string gives a constant empty text.

@@ -1,4 +1,7 @@
-// Building blocks: process set-up, locks, atomic counters and events.
+// Building blocks: process set-up, locks, atomic counters and events, which every other
+// component and the library build on. The lowest component: it may include the C++
+// standard library, POSIX threads and the sanitizer interface (memcheck.h), and no other
+// part of the platform layer.
 #pragma once
 
 #include <atomic>

@@ -16,35 +16,11 @@ namespace {
 // Byte length of the valid sequence at p, 0 at the terminator, or -1 when invalid;
 // *codePoint receives the decoded value.
 inline int decode(const unsigned char* p, int* codePoint) {
-  const unsigned char b0 = p[0];
-  if (b0 < 0x80) {
-    *codePoint = b0;
-    return b0 == 0 ? 0 : 1;
-  }
-  if (b0 < 0xC2) return -1;
-  if (b0 < 0xE0) {
-    if (!np_utf8_is_continuation(p[1])) return -1;
-    *codePoint = ((b0 & 0x1F) << 6) | (p[1] & 0x3F);
-    return 2;
-  }
-  if (b0 < 0xF0) {
-    const unsigned char b1 = p[1];
-    const unsigned char low = b0 == 0xE0 ? 0xA0 : 0x80;
-    const unsigned char high = b0 == 0xED ? 0x9F : 0xBF;
-    if (b1 < low || b1 > high || !np_utf8_is_continuation(p[2])) return -1;
-    *codePoint = ((b0 & 0x0F) << 12) | ((b1 & 0x3F) << 6) | (p[2] & 0x3F);
-    return 3;
-  }
-  if (b0 < 0xF5) {
-    const unsigned char b1 = p[1];
-    const unsigned char low = b0 == 0xF0 ? 0x90 : 0x80;
-    const unsigned char high = b0 == 0xF4 ? 0x8F : 0xBF;
-    if (b1 < low || b1 > high || !np_utf8_is_continuation(p[2]) || !np_utf8_is_continuation(p[3]))
-      return -1;
-    *codePoint = ((b0 & 0x07) << 18) | ((b1 & 0x3F) << 12) | ((p[2] & 0x3F) << 6) | (p[3] & 0x3F);
-    return 4;
-  }
-  return -1;
+  std::uint32_t code;
+  const int n = np_utf8_decode(p, 4, &code);
+  if (n < 0) return -1;
+  *codePoint = static_cast<int>(code);
+  return code == 0 ? 0 : n;
 }
 
 // Bytes of the character at p (1 for an invalid byte); p must not be at the terminator.
@@ -300,9 +276,13 @@ int np_uchar_nlength(const char* text, int bytes) {
 const char* np_uchar_seek(const char* text, int n) {
   if (text == nullptr || n < 0) return nullptr;
   if (n == 0) return text;
-  const std::size_t size = std::strlen(text);
+  return np_uchar_nseek(text, std::strlen(text), n);
+}
+
+const char* np_uchar_nseek(const char* text, std::size_t bytes, int n) {
+  if (text == nullptr || n < 0) return nullptr;
   const unsigned char* end;
-  const int walked = walk(bytesOf(text), size, n, &end);
+  const int walked = walk(bytesOf(text), bytes, n, &end);
   return walked == n ? reinterpret_cast<const char*>(end) : nullptr;
 }
 

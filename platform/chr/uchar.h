@@ -1,6 +1,14 @@
 // Character services on UTF-8 text. "Character" means one encoded character; an invalid
 // byte counts as one character of one byte wherever text is counted or walked.
+//
+// The character component: counting, walking, classes and case of UTF-8 text (uchar.h),
+// UTF-8 <-> UCS-2 (ucs2.h), the character encodings (encoding.h) and the one UTF-8 decoder
+// of the library (utf8.h). It may include the C++ standard library, the processor's vector
+// intrinsics and ICU (classes, case mapping and folding, charset conversion), and no other
+// part of the platform layer.
 #pragma once
+
+#include <cstddef>
 
 // Number of characters of a terminated text (0 for null).
 int np_uchar_length(const char* text);
@@ -14,6 +22,9 @@ int np_uchar_nlength(const char* text, int bytes);
 // Address of the n-th character (n = 0 is text itself; n = length is the terminator);
 // null when the text has fewer characters.
 const char* np_uchar_seek(const char* text, int n);
+// The same within the first `bytes` bytes of a text whose length is known (n characters
+// that end exactly at `bytes` give text + bytes).
+const char* np_uchar_nseek(const char* text, std::size_t bytes, int n);
 // Characters between start and position (position inside the same text).
 int np_uchar_tell(const char* start, const char* position);
 // Code point at p and its byte length. -1 (length 1) for an invalid sequence: overlong

@@ -3,10 +3,12 @@
 // single byte that cannot start a character); unpaired surrogates become U+FFFD.
 #include "platform/chr/ucs2.h"
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
+#include <atomic>
 #include <climits>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 
 #include "platform/chr/utf8.h"
@@ -78,8 +80,7 @@ template <typename Sink>
 std::size_t utf8ToUcs2(const unsigned char* s, std::size_t n, Sink& out) {
   std::size_t i = 0;
   while (i < n) {
-    const unsigned lead = s[i];
-    if (lead < 0x80) {
+    if (s[i] < 0x80) {
       // A run of ASCII: sixteen bytes at a time, then byte by byte.
       while (i + 16 <= n && out.room(16)) {
         const auto ascii = static_cast<std::size_t>(np_utf8_ascii_prefix16(s + i));
@@ -93,54 +94,10 @@ std::size_t utf8ToUcs2(const unsigned char* s, std::size_t n, Sink& out) {
       }
       continue;
     }
-    ++i;
-    // The common well-formed two- and three-byte characters directly.
-    if (lead >= 0xC2 && lead <= 0xDF && i < n && np_utf8_is_continuation(s[i])) {
-      if (!out.room(1)) return kTooSmall;
-      out.put(((lead & 0x1F) << 6) | (s[i] & 0x3F));
-      ++i;
-      continue;
-    }
-    if ((lead & 0xF0) == 0xE0 && i + 1 < n && np_utf8_is_continuation(s[i]) &&
-        np_utf8_is_continuation(s[i + 1]) && (lead != 0xE0 || s[i] >= 0xA0) &&
-        (lead != 0xED || s[i] <= 0x9F)) {
-      if (!out.room(1)) return kTooSmall;
-      out.put(((lead & 0x0F) << 12) | ((s[i] & 0x3F) << 6) | (s[i + 1] & 0x3F));
-      i += 2;
-      continue;
-    }
-    // Lead byte: number of continuation bytes and the range allowed for the first one,
-    // which excludes overlong forms, surrogates and values above U+10FFFF.
-    int trail;
-    unsigned low = 0x80;
-    unsigned high = 0xBF;
     std::uint32_t code;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-      trail = 1;
-      code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-      trail = 2;
-      code = lead & 0x0F;
-      if (lead == 0xE0) low = 0xA0;
-      if (lead == 0xED) high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-      trail = 3;
-      code = lead & 0x07;
-      if (lead == 0xF0) low = 0x90;
-      if (lead == 0xF4) high = 0x8F;
-    } else {
-      trail = -1;
-      code = kReplacement;
-    }
-    for (int k = 0; k < trail; ++k) {
-      if (i >= n || s[i] < low || s[i] > high) {
-        code = kReplacement;
-        break;
-      }
-      code = (code << 6) | (s[i++] & 0x3F);
-      low = 0x80;
-      high = 0xBF;
-    }
+    const int length = np_utf8_decode(s + i, n - i, &code);
+    if (length < 0) code = kReplacement;
+    i += static_cast<std::size_t>(length < 0 ? -length : length);
     if (code >= 0x10000) {
       if (!out.room(2)) return kTooSmall;
       code -= 0x10000;
@@ -154,42 +111,116 @@ std::size_t utf8ToUcs2(const unsigned char* s, std::size_t n, Sink& out) {
   return out.count();
 }
 
-// With kTerminated the source ends after its first zero unit, which is converted too; the
-// source is then read as it is converted, never beyond the terminator, so the ASCII runs go
-// unit by unit.
-template <bool kTerminated, typename Sink>
+// Finding the terminator of a terminated text reads whole aligned blocks, the first one
+// beginning before the text with those bytes masked off. An aligned block never crosses a
+// page, so reading past the terminator is safe, but the sanitizers would flag those bytes,
+// so these functions are not instrumented. They return the terminator's address.
+__attribute__((no_sanitize_address, no_sanitize_thread)) inline unsigned int zeroUnits(
+    const __m128i* block) {
+  return static_cast<unsigned int>(
+      _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), _mm_setzero_si128())));
+}
+
+// Blocks of 16 bytes up to a 64-byte line, then whole lines.
+__attribute__((no_sanitize_address, no_sanitize_thread)) const std::uint16_t* terminatorSse2(
+    const std::uint16_t* s) {
+  const auto address = reinterpret_cast<std::uintptr_t>(s);
+  const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
+  unsigned int zeros = zeroUnits(block) & (~0u << (address & 15));
+  while (zeros == 0 && (reinterpret_cast<std::uintptr_t>(++block) & 63) != 0)
+    zeros = zeroUnits(block);
+  if (zeros == 0) {
+    const __m128i zero = _mm_setzero_si128();
+    for (;; block += 4) {
+      const __m128i any =
+          _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(block), zero),
+                                    _mm_cmpeq_epi16(_mm_load_si128(block + 1), zero)),
+                       _mm_or_si128(_mm_cmpeq_epi16(_mm_load_si128(block + 2), zero),
+                                    _mm_cmpeq_epi16(_mm_load_si128(block + 3), zero)));
+      if (_mm_movemask_epi8(any) != 0) break;
+    }
+    while ((zeros = zeroUnits(block)) == 0) ++block;
+  }
+  return reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const char*>(block) +
+                                                __builtin_ctz(zeros));
+}
+
+__attribute__((no_sanitize_address, no_sanitize_thread, target("avx2"))) inline unsigned int
+zeroUnits(const __m256i* block) {
+  return static_cast<unsigned int>(
+      _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_load_si256(block), _mm256_setzero_si256())));
+}
+
+// With AVX2: blocks of 32 bytes up to a pair of lines, then pairs of lines, whose unsigned
+// minimum is 0 when a terminator is among them.
+__attribute__((no_sanitize_address, no_sanitize_thread, target("avx2"))) const std::uint16_t*
+terminatorAvx2(const std::uint16_t* s) {
+  const auto address = reinterpret_cast<std::uintptr_t>(s);
+  const auto* block = reinterpret_cast<const __m256i*>(address & ~std::uintptr_t{31});
+  unsigned int zeros = zeroUnits(block) & (~0u << (address & 31));
+  while (zeros == 0 && (reinterpret_cast<std::uintptr_t>(++block) & 127) != 0)
+    zeros = zeroUnits(block);
+  if (zeros == 0) {
+    for (;; block += 4) {
+      const __m256i least = _mm256_min_epu16(
+          _mm256_min_epu16(_mm256_load_si256(block), _mm256_load_si256(block + 1)),
+          _mm256_min_epu16(_mm256_load_si256(block + 2), _mm256_load_si256(block + 3)));
+      if (!_mm256_testz_si256(_mm256_cmpeq_epi16(least, _mm256_setzero_si256()),
+                              _mm256_set1_epi8(-1)))
+        break;
+    }
+    while ((zeros = zeroUnits(block)) == 0) ++block;
+  }
+  return reinterpret_cast<const std::uint16_t*>(reinterpret_cast<const char*>(block) +
+                                                __builtin_ctz(zeros));
+}
+
+using Terminator = const std::uint16_t* (*)(const std::uint16_t*);
+
+const std::uint16_t* terminatorFirst(const std::uint16_t* s);
+
+// The scanner for this processor, chosen by the first call (choosing twice is harmless).
+std::atomic<Terminator> chosenTerminator{terminatorFirst};
+
+const std::uint16_t* terminatorFirst(const std::uint16_t* s) {
+  __builtin_cpu_init();
+  const Terminator chosen = __builtin_cpu_supports("avx2") ? terminatorAvx2 : terminatorSse2;
+  chosenTerminator.store(chosen, std::memory_order_relaxed);
+  return chosen(s);
+}
+
+// The units before the terminator of a terminated text; a text at an odd address (never
+// a unit array's) goes unit by unit.
+std::size_t terminatedLength(const std::uint16_t* s) {
+  if ((reinterpret_cast<std::uintptr_t>(s) & 1) != 0) {
+    std::size_t n = 0;
+    while (s[n] != 0) ++n;
+    return n;
+  }
+  return static_cast<std::size_t>(chosenTerminator.load(std::memory_order_relaxed)(s) - s);
+}
+
+template <typename Sink>
 std::size_t ucs2ToUtf8(const std::uint16_t* s, std::size_t n, Sink& out) {
   std::size_t i = 0;
-  while (kTerminated || i < n) {
+  while (i < n) {
     if (s[i] < 0x80) {
-      if constexpr (kTerminated) {
-        for (; s[i] - 1u < 0x7Fu; ++i) {
-          if (!out.room(1)) return kTooSmall;
-          out.put(s[i]);
-        }
-        if (s[i] == 0) {
-          if (!out.room(1)) return kTooSmall;
-          out.put(0);
-          break;
-        }
-      } else {
-        // A run of ASCII: eight units at a time, then unit by unit.
-        while (i + 8 <= n && out.room(8)) {
-          const std::size_t ascii = asciiPrefix8(s + i);
-          out.putAscii8(s + i, ascii);
-          i += ascii;
-          if (ascii < 8) break;
-        }
-        for (; i < n && s[i] < 0x80; ++i) {
-          if (!out.room(1)) return kTooSmall;
-          out.put(s[i]);
-        }
+      // A run of ASCII: eight units at a time, then unit by unit.
+      while (i + 8 <= n && out.room(8)) {
+        const std::size_t ascii = asciiPrefix8(s + i);
+        out.putAscii8(s + i, ascii);
+        i += ascii;
+        if (ascii < 8) break;
+      }
+      for (; i < n && s[i] < 0x80; ++i) {
+        if (!out.room(1)) return kTooSmall;
+        out.put(s[i]);
       }
       continue;
     }
     std::uint32_t code = s[i++];
     if (code >= 0xD800 && code <= 0xDFFF) {
-      if (code <= 0xDBFF && (kTerminated || i < n) && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
+      if (code <= 0xDBFF && i < n && s[i] >= 0xDC00 && s[i] <= 0xDFFF) {
         code = 0x10000 + ((code - 0xD800) << 10) + (s[i++] - 0xDC00);
       } else {
         code = kReplacement;
@@ -238,17 +269,23 @@ int np_utf8_to_ucs2(const char* source, int sourceBytes, std::uint16_t* destinat
   return result(utf8ToUcs2(bytes, n, writer));
 }
 
+void np_ucs2_scan_width(int bits) {
+  __builtin_cpu_init();
+  const bool wide = bits >= 256 && __builtin_cpu_supports("avx2");
+  chosenTerminator.store(wide ? terminatorAvx2 : terminatorSse2, std::memory_order_relaxed);
+}
+
 int np_ucs2_to_utf8(const std::uint16_t* source, int sourceUnits, char* destination,
                     int destinationBytes) {
   if (source == nullptr || destinationBytes < 0) return 0;
   if (destinationBytes > 0 && destination == nullptr) return 0;
-  const auto n = static_cast<std::size_t>(sourceUnits);
+  // A terminated source is measured first, terminator included, and converted as counted.
+  const std::size_t n =
+      sourceUnits < 0 ? terminatedLength(source) + 1 : static_cast<std::size_t>(sourceUnits);
   if (destinationBytes == 0) {
     Counter counter;
-    return result(sourceUnits < 0 ? ucs2ToUtf8<true>(source, 0, counter)
-                                  : ucs2ToUtf8<false>(source, n, counter));
+    return result(ucs2ToUtf8(source, n, counter));
   }
   Writer<char> writer(destination, static_cast<std::size_t>(destinationBytes));
-  return result(sourceUnits < 0 ? ucs2ToUtf8<true>(source, 0, writer)
-                                : ucs2ToUtf8<false>(source, n, writer));
+  return result(ucs2ToUtf8(source, n, writer));
 }

@@ -22,3 +22,7 @@ int np_utf8_to_ucs2(const char* source, int sourceBytes, std::uint16_t* destinat
 // or 0 when they do not fit.
 int np_ucs2_to_utf8(const std::uint16_t* source, int sourceUnits, char* destination,
                     int destinationBytes);
+// Chooses the vector width of the scan for the terminator of a terminated UCS-2 source:
+// 128 or 256 bits (when the processor has them). The widest is chosen by default; tests
+// use this to cover both.
+void np_ucs2_scan_width(int bits);

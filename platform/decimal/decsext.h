@@ -2,6 +2,8 @@
 // (decimal192: 52 digits, Emax 98304, Emin -98303), with the operations, conditions and
 // rounding codes of the General Decimal Arithmetic rules in the shape of decNumber's decQuad
 // module. Results are correctly rounded; no operation allocates memory or throws.
+// Self-contained: the engine includes the C++ standard library and the processor's vector
+// intrinsics only, no system header and no other part of the platform layer.
 //
 // Encoding (binary integer significand). The 24 bytes hold one 192-bit word in little-endian
 // memory order: bytes[0] is the least significant byte; read as three uint64 words in memory

@@ -1,4 +1,9 @@
-// File services: path splitting and joining (POSIX paths, "/" only).
+// File services: path splitting and joining (POSIX paths, "/" only); with binary files
+// (fio_file.h), directories (fio_dir.h), the text-file layer (fio_text.h), replacing a
+// file whole (fio_replace.h) and reading whole files (fio_whole.h). The component may
+// include the C++ standard library, ICU (the text layer's charset conversion), the types
+// and constants of the system calls it makes (fcntl.h, limits.h, time.h), platform/os
+// (through which every file and directory call goes), platform/chr and platform/bb.
 #pragma once
 
 // Splits a path at its last "/" into directory and file name: "/usr/bin/qzb" gives "/usr/bin"

@@ -55,8 +55,8 @@ int np_fio_replace_begin(const char* target, std::string& temporary) {
 int np_fio_replace_commit(const std::string& temporary, const char* target) {
   int error = 0;
   {
-    const Descriptor file{np_os_retry(
-        [&] { return np_os().open(temporary.c_str(), O_RDWR | O_CLOEXEC, 0); })};
+    const Descriptor file{
+        np_os_retry([&] { return np_os().open(temporary.c_str(), O_RDWR | O_CLOEXEC, 0); })};
     struct stat status {};
     if (file.fd < 0) {
       error = errno;

@@ -10,8 +10,8 @@
 // Returns 0 or an errno value.
 int np_fio_replace_begin(const char* target, std::string& temporary);
 // Flushes the temporary file to disk, gives it the mode of an existing target (a new target
-// keeps the owner-only mode), renames it over the target and flushes the directory. On failure the temporary file is removed and the target
-// is untouched. Returns 0 or an errno value.
+// keeps the owner-only mode), renames it over the target and flushes the directory. On failure the
+// temporary file is removed and the target is untouched. Returns 0 or an errno value.
 int np_fio_replace_commit(const std::string& temporary, const char* target);
 // Removes the temporary file of a replacement that is given up.
 void np_fio_replace_abandon(const std::string& temporary);

@@ -2,6 +2,9 @@
 // Levels: 1 trace (profiler), 2 debug, 3 info, 4 warn, 5 error (log4cxx TRACE to ERROR). A
 // message is written when its level is at least the logger's threshold; a threshold of 0
 // inherits the parent's. Loggers may be used from any thread.
+//
+// The logging component may include the C++ standard library, log4cxx, platform/os (its
+// environment and file checks), platform/msg (its messages) and platform/bb.
 #pragma once
 
 #include <cstdarg>

@@ -6,6 +6,10 @@
 // The file format and the search order are described in qzmsg13_catalog.h and
 // qzmsg13_load.h. Every function may be called from any thread; the texts work before
 // qzmsg13_initialize too (built-in English, level 0).
+//
+// The message component may include the C++ standard library, platform/chr (the UTF-8
+// decoder), platform/fio (reading catalogue files), platform/sys (the environment),
+// platform/os and platform/bb; no system or third-party header.
 #pragma once
 
 #include <cstdarg>

@@ -1,10 +1,9 @@
 #include "platform/msg/qzmsg13_buffer.h"
 
-#include <unicode/utf8.h>
-
-#include <cstdint>
 #include <cstdio>
 #include <cstring>
+
+#include "platform/chr/utf8.h"
 
 namespace qzmsg13 {
 
@@ -51,9 +50,8 @@ void TextBuffer::appendText(const char* text) {
 
 void TextBuffer::cutAtCharacter() {
   full_ = true;
-  std::int32_t length = length_;
-  U8_TRUNCATE_IF_INCOMPLETE(reinterpret_cast<const std::uint8_t*>(buffer_), 0, length);
-  length_ = length;
+  length_ = static_cast<int>(np_utf8_complete_length(
+      reinterpret_cast<const unsigned char*>(buffer_), static_cast<std::size_t>(length_)));
   buffer_[length_] = '\0';
 }
 

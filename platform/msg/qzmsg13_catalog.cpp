@@ -1,9 +1,9 @@
 #include "platform/msg/qzmsg13_catalog.h"
 
-#include <unicode/utf8.h>
-
 #include <cstddef>
 #include <cstdint>
+
+#include "platform/chr/utf8.h"
 
 namespace qzmsg13 {
 namespace {
@@ -16,13 +16,12 @@ bool isBlank(std::string_view line) {
 }
 
 bool isUtf8(std::string_view text) {
-  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
-  const auto length = static_cast<std::int32_t>(text.size());
-  std::int32_t offset = 0;
-  while (offset < length) {
-    UChar32 c;
-    U8_NEXT(bytes, offset, length, c);
-    if (c < 0) return false;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (std::size_t offset = 0; offset < text.size();) {
+    std::uint32_t codePoint;
+    const int length = np_utf8_decode(bytes + offset, text.size() - offset, &codePoint);
+    if (length < 0) return false;
+    offset += static_cast<std::size_t>(length);
   }
   return true;
 }

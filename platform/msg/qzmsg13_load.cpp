@@ -14,15 +14,6 @@ namespace {
 
 constexpr std::size_t kLargestFile = 4 * 1024 * 1024;
 
-std::string environment(const char* name) {
-  const int length = np_env_get(name, nullptr, 0);
-  if (length <= 0) return "";
-  std::string value(static_cast<std::size_t>(length) + 1, '\0');
-  if (np_env_get(name, value.data(), length + 1) != length) return "";
-  value.resize(static_cast<std::size_t>(length));
-  return value;
-}
-
 // 0 when `path` exists (its status in `status`), otherwise the errno value.
 int statusOf(const std::string& path, struct stat& status) {
   return np_os().stat(path.c_str(), &status) == 0 ? 0 : errno;
@@ -34,7 +25,7 @@ bool isDirectory(const std::string& path) {
 }
 
 bool readLevel(int& level, std::string& reason) {
-  const std::string text = environment("ZORVANTE_ERROR_LEVEL");
+  const std::string text = np_env_string("ZORVANTE_ERROR_LEVEL");
   if (text.empty() || text == "0") {
     level = 0;
   } else if (text == "1") {
@@ -60,7 +51,7 @@ bool isLocaleName(std::string_view name) {
 
 // The locale subdirectories to try, most specific first, ending with "en".
 bool localeChain(std::vector<std::string>& chain, std::string& reason) {
-  std::string locale = environment("ZORVANTE_ERROR_LOCALE");
+  std::string locale = np_env_string("ZORVANTE_ERROR_LOCALE");
   if (locale.empty()) locale = "en";
   if (!isLocaleName(locale)) {
     reason = "ZORVANTE_ERROR_LOCALE '" + locale + "' is not a locale name";
@@ -129,7 +120,7 @@ std::unique_ptr<Catalogues> loadCatalogues(std::string& reason) {
   auto catalogues = std::make_unique<Catalogues>();
   std::vector<std::string> locales;
   if (!readLevel(catalogues->level, reason) || !localeChain(locales, reason)) return nullptr;
-  const std::string location = environment("ZORVANTE_ERROR_LOCATION");
+  const std::string location = np_env_string("ZORVANTE_ERROR_LOCATION");
   if (location.empty()) return catalogues;
 
   struct stat status {};

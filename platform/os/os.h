@@ -6,6 +6,9 @@
 // to count calls) and put the original back with np_os_restore(). Nothing else in the
 // platform layer calls these functions directly. The table is read without a lock: change
 // it only while no other thread makes calls through it.
+//
+// The lowest layer beside platform/bb: it includes the system's headers for these calls
+// and the C++ standard library, and no other part of the platform layer.
 #pragma once
 
 #include <dirent.h>

@@ -49,15 +49,6 @@ std::size_t capacity(const State& s) {
   return s.blocks == 0 ? kFirstPlainBytes : kPlainBytes;
 }
 
-std::string environment(const char* name) {
-  const int length = np_env_get(name, nullptr, 0);
-  if (length <= 0) return "";
-  std::string value(static_cast<std::size_t>(length) + 1, '\0');
-  if (np_env_get(name, value.data(), length + 1) != length) return "";
-  value.resize(static_cast<std::size_t>(length));
-  return value;
-}
-
 // Reads the key file into `key`; 0 or an errno value.
 int loadKey(unsigned char* key) {
   const std::string path = qzs_xc_key_path();
@@ -111,9 +102,9 @@ bool emitBlock(State& s, unsigned char tag, char* output) {
 }  // namespace
 
 std::string qzs_xc_key_path() {
-  std::string path = environment("QZB_KEY_FILE");
+  std::string path = np_env_string("QZB_KEY_FILE");
   if (!path.empty()) return path;
-  const std::string home = environment("QZEXEC_HOME");
+  const std::string home = np_env_string("QZEXEC_HOME");
   if (home.empty()) return "";
   std::string joined(home.size() + 32, '\0');
   if (np_fio_pcat(home.c_str(), "etc/protect.key", joined.data(),

@@ -24,9 +24,8 @@ int sourceEncoding() {
   char charset[4096];
   np_lcinfo_charset(charset, sizeof charset);
   const int encoding = np_uchar_getenc(charset);
-  return encoding == -1 || encoding == NP_ENC_ASCII || encoding == NP_ENC_UTF8
-             ? NP_ENC_WINDOWS1252
-             : encoding;
+  return encoding == -1 || encoding == NP_ENC_ASCII || encoding == NP_ENC_UTF8 ? NP_ENC_WINDOWS1252
+                                                                               : encoding;
 }
 
 }  // namespace

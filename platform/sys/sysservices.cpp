@@ -78,6 +78,13 @@ int np_env_get(const char* name, char* buffer, int size) {
   return length > static_cast<std::size_t>(INT32_MAX) ? INT32_MAX : static_cast<int>(length);
 }
 
+std::string np_env_string(const char* name) {
+  if (name == nullptr) return std::string();
+  std::lock_guard<std::mutex> hold(environmentLock());
+  const char* value = np_os().getenv(name);
+  return value != nullptr ? std::string(value) : std::string();
+}
+
 int np_env_set(const char* name, const char* value) {
   if (name == nullptr) return -1;
   std::lock_guard<std::mutex> hold(environmentLock());

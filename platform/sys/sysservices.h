@@ -1,4 +1,9 @@
-// System services: environment, monotonic time stamps and unique identifiers.
+// System services: environment, monotonic time stamps and unique identifiers; with the
+// environment as a whole and the locale's character set (environment.h), processes (proc.h) and
+// modules (dso.h). The component may include the C++ standard library, POSIX threads, the types and
+// constants of the system calls it makes (time.h, sys/random.h, signal.h, spawn.h, dlfcn.h,
+// langinfo.h, fcntl.h), platform/os (through which every call on the environment, clocks,
+// random numbers, processes and modules goes), platform/chr and platform/bb.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +15,8 @@
 // value did not fit: the buffer then holds "", never a cut value. A null buffer or a size
 // of 0 only measures.
 int np_env_get(const char* name, char* buffer, int size);
+// The value of a variable as a string, whatever its length; empty when unset.
+std::string np_env_string(const char* name);
 // Sets a variable for this process and its children (a null value removes it); 0 on
 // success, -1 for an invalid name (null, empty or containing "=") or lack of memory.
 int np_env_set(const char* name, const char* value);

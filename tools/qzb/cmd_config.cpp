@@ -11,7 +11,9 @@
 
 namespace {
 
-QzbString S(const std::string& text) { return QzbString(text.c_str(), false); }
+QzbString S(const std::string& text) {
+  return QzbString(text.c_str(), false);
+}
 
 int usage(const char* verb, const char* text) {
   std::fprintf(stderr, "qzb %s: %s\n", verb, text);
@@ -81,7 +83,9 @@ int editFile(const std::vector<std::string>& words) {
   return save(file, path) ? 0 : 1;
 }
 
-const char* shown(const QzbString& value) { return value.isNull() ? "-" : value.asCstr(); }
+const char* shown(const QzbString& value) {
+  return value.isNull() ? "-" : value.asCstr();
+}
 
 int editOverlay(const std::string& basePath, const std::string& userPath,
                 const std::vector<std::string>& words) {
@@ -124,9 +128,9 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
 }
 
 qzb::RegisterCommand config([](CLI::App& app) {
-  CLI::App* command = app.add_subcommand(
-      "config", "Edit an option file keeping its comments and layout: "
-                "list|get|set|delete|comment FILE [KEY [VALUE]]");
+  CLI::App* command = app.add_subcommand("config",
+                                         "Edit an option file keeping its comments and layout: "
+                                         "list|get|set|delete|comment FILE [KEY [VALUE]]");
   auto words = std::make_shared<std::vector<std::string>>();
   command->add_option("ACTION", *words, "list, get, set, delete or comment, then FILE, KEY, VALUE")
       ->required();
@@ -142,9 +146,9 @@ qzb::RegisterCommand config([](CLI::App& app) {
 });
 
 qzb::RegisterCommand overlay([](CLI::App& app) {
-  CLI::App* command = app.add_subcommand(
-      "overlay", "Edit a user's option file over a system one: "
-                 "BASE USER list | set KEY VALUE | comment KEY [TEXT]");
+  CLI::App* command = app.add_subcommand("overlay",
+                                         "Edit a user's option file over a system one: "
+                                         "BASE USER list | set KEY VALUE | comment KEY [TEXT]");
   auto words = std::make_shared<std::vector<std::string>>();
   command->add_option("WORDS", *words, "BASE USER ACTION [KEY [VALUE]]")->required();
   command->callback([words] {
@@ -153,8 +157,7 @@ qzb::RegisterCommand overlay([](CLI::App& app) {
       return;
     }
     const std::vector<std::string> rest(words->begin() + 2, words->end());
-    qzb::exitCode() = qzb::withLibrary(
-        [&] { return editOverlay((*words)[0], (*words)[1], rest); });
+    qzb::exitCode() = qzb::withLibrary([&] { return editOverlay((*words)[0], (*words)[1], rest); });
   });
 });
 
