@@ -140,7 +140,7 @@ TEST(MemPoolLifecycle, StringReleasedAfterShutdownAndRestart) {
 
 // A thread-local object destroyed after the thread's pool cache frees through the pool
 // itself; no new cache is made for the ending thread (LeakSanitizer would report it).
-TEST(MemPoolThreads, ThreadLocalFreedAfterTheCacheEnded) {
+TEST(MemPoolLifecycleThreads, ThreadLocalFreedAfterTheCacheEnded) {
   const char* error = nullptr;
   ASSERT_EQ(qzbInitialize("/opt/qz/bin/qzbase_tests", &error), 0) << error;
   struct Holder {
