@@ -395,3 +395,11 @@ int QzbTxtFileFW::getencoding() {
 QzbString QzbTxtFileFW::getErrorMessage() {
   return errorText_;
 }
+
+int qzbEncodingFromName(const char* name) {
+  return np_uchar_getenc(name);
+}
+
+const char* qzbEncodingName(int encoding) {
+  return np_uchar_encname(encoding);
+}

@@ -202,12 +202,9 @@ const QzbString& QzbString::fromUCS2(const unsigned short* text) {
 
 int64 qzbUtf8InvalidOffset(const char* text) {
   if (text == nullptr) return -1;
-  for (const char* p = text; *p != '\0';) {
-    int length = 0;
-    if (np_uchar_toint(p, &length) < 0) return p - text;
-    p += length;
-  }
-  return -1;
+  const auto size = static_cast<long>(std::strlen(text));
+  const long valid = np_uchar_validlength(text, size);
+  return valid == size ? -1 : valid;
 }
 
 QzbString qzbGetUUID() {

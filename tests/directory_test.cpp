@@ -123,6 +123,33 @@ DIR* tooManyOpendir(const char*) {
   return nullptr;
 }
 
+// Entries named "gone" vanish before their status is read; "locked" cannot be looked at.
+int statusOfSome(int fd, const char* name, struct stat* status, int flags) {
+  if (std::string(name) == "gone") {
+    errno = ENOENT;
+    return -1;
+  }
+  if (std::string(name) == "locked") {
+    errno = EACCES;
+    return -1;
+  }
+  return np_os_system().fstatat(fd, name, status, flags);
+}
+
+TEST_F(DirectoryTest, EntriesWhoseStatusCannotBeRead) {
+  SystemCallsRestored restore;
+  for (const char* name : {"a", "gone", "locked", "z"}) putFile(dir.file(name), "12");
+  np_os().fstatat = statusOfSome;
+  QzbDirectoryListing listing;
+  ASSERT_TRUE(listing.init(directory(), 2));
+  std::vector<std::string> names;
+  while (listing.next()) {
+    names.push_back(listing.getName().asCstr());
+    EXPECT_EQ(listing.getSize(), names.back() == "locked" ? 0u : 2u);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "locked", "z"}));
+}
+
 TEST_F(DirectoryTest, FailuresFromTheSystem) {
   SystemCallsRestored restore;
   np_os().opendir = deniedOpendir;

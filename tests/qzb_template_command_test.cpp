@@ -6,7 +6,7 @@
 #include <random>
 #include <string>
 
-#include "qzb_tool.h"
+#include "tool_run.h"
 
 namespace {
 
@@ -33,31 +33,29 @@ class QzbTemplateCommand : public ::testing::Test {
 TEST_F(QzbTemplateCommand, RendersWithValuesFromFileAndOptions) {
   const std::string file = write("letter.txt", "Dear {Name},\n[items] {{x}} {note}\n");
   const std::string values = write("values.txt", "# values\nname=Ann\r\n\nitems=a=b\nnote=old\n");
-  int status = 0;
-  EXPECT_EQ(
-      runQzb("template render " + file + " --vars " + values + " --var 'note={name}'", &status),
-      "Dear Ann,\na=b {x} {name}\n");
-  EXPECT_EQ(status, 0);
-  EXPECT_EQ(runQzb("template vars " + file, &status), "items\tlist\nName\nnote\n");
-  EXPECT_EQ(status, 0);
+  const ToolResult rendered =
+      runTool("template render " + file + " --vars " + values + " --var 'note={name}'");
+  EXPECT_EQ(rendered.out, "Dear Ann,\na=b {x} {name}\n");
+  EXPECT_EQ(rendered.exitCode, 0);
+  const ToolResult listed = runTool("template vars " + file);
+  EXPECT_EQ(listed.out, "items\tlist\nName\nnote\n");
+  EXPECT_EQ(listed.exitCode, 0);
 }
 
 TEST_F(QzbTemplateCommand, NamesWhatIsWrong) {
   const std::string file = write("letter.txt", "{a} {b} {c}");
-  int status = 0;
-  EXPECT_EQ(runQzb("template render " + file + " --var b=1", &status, true),
-            "qzb template: no value for: a, c\n");
-  EXPECT_NE(status, 0);
+  const ToolResult unknown = runTool("template render " + file + " --var b=1");
+  EXPECT_EQ(unknown.err, "qzb template: no value for: a, c\n");
+  EXPECT_NE(unknown.exitCode, 0);
   const std::string bad = write("bad.txt", "line\nx}y");
-  EXPECT_NE(runQzb("template vars " + bad, &status, true)
-                .find("Expected '}' but found 'y' at line 2, column 1."),
+  const ToolResult malformed = runTool("template vars " + bad);
+  EXPECT_NE(malformed.err.find("Expected '}' but found 'y' at line 2, column 1."),
             std::string::npos);
-  EXPECT_NE(status, 0);
-  EXPECT_EQ(runQzb("template render " + file + " --var novalue", &status, true),
-            "qzb template: 'novalue' is not NAME=VALUE\n");
-  EXPECT_NE(status, 0);
-  runQzb("template render '" + (directory_ / "missing").string() + "'", &status);
-  EXPECT_NE(status, 0);
+  EXPECT_NE(malformed.exitCode, 0);
+  const ToolResult novalue = runTool("template render " + file + " --var novalue");
+  EXPECT_EQ(novalue.err, "qzb template: 'novalue' is not NAME=VALUE\n");
+  EXPECT_NE(novalue.exitCode, 0);
+  EXPECT_NE(runTool("template render '" + (directory_ / "missing").string() + "'").exitCode, 0);
 }
 
 }  // namespace

@@ -143,6 +143,21 @@ TEST_F(TxtFileTest, InvalidBytesAreAnErrorWithTheirOffset) {
       {"\xEF\xBB\xBFok\n\xED\xA0\x80\n", -1, 6},                  // a surrogate in UTF-8
       {std::string("\xFF\xFEo\0k\0\n\0\x00\xD8x\0", 12), -1, 8},  // a lone surrogate
       {"ok\n\x81\x20", NP_ENC_SHIFT_JIS, 3},
+      // Cut between the converter's reads: the bytes it holds still count.
+      {std::string("\xEF\xBB\xD8\xD8\xD8\xD8x\0", 8), NP_ENC_UTF16LE, 2},
+      {[] {  // a lone lead unit at the end of one read, the next unit in the next read
+         std::string bytes;
+         for (int i = 0; i < 32769; ++i) bytes += std::string("a\0", 2);
+         return bytes + std::string(
+                            "\0\xD8"
+                            "b\0",
+                            4);
+       }(),
+       NP_ENC_UTF16LE, 65538},
+      {std::string("ib\xEA"
+                   "58\0\xDA",
+                   7),
+       NP_ENC_GB18030, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.offset);
@@ -201,6 +216,17 @@ ssize_t failingRead(int, void*, size_t) {
   errno = EIO;
   return -1;
 }
+// A disk with room for `diskLeft` more bytes.
+size_t diskLeft = 0;
+ssize_t fillingWrite(int fd, const void* buffer, size_t size) {
+  if (diskLeft == 0) {
+    errno = ENOSPC;
+    return -1;
+  }
+  const size_t n = std::min(size, diskLeft);
+  diskLeft -= n;
+  return np_os_system().write(fd, buffer, n);
+}
 
 TEST_F(TxtFileTest, FaultsFromTheSystem) {
   SystemCallsRestored restore;
@@ -225,6 +251,33 @@ TEST_F(TxtFileTest, FaultsFromTheSystem) {
   EXPECT_TRUE(file.writeln("lost"));
   EXPECT_FALSE(file.close());
   EXPECT_STREQ(file.getErrorMessage().asCstr(), "File operation failed: No space left on device");
+}
+
+TEST_F(TxtFileTest, DiskFullInTheMiddleOfWriting) {
+  SystemCallsRestored restore;
+  const std::string path = dir.file("full.txt");
+  QzbTxtFile file;
+  ASSERT_TRUE(file.open(path.c_str(), QzbTxtFile::Write, NP_ENC_UTF16LE, 0));
+  diskLeft = 100000;
+  np_os().write = fillingWrite;
+  const std::string line(999, 'x');
+  int written = 0;
+  while (written < 1000 && file.writeln(line.c_str())) ++written;
+  EXPECT_LT(written, 1000);
+  EXPECT_GT(written, 10);
+  EXPECT_FALSE(file.close());
+  EXPECT_STREQ(file.getErrorMessage().asCstr(), "File operation failed: No space left on device");
+}
+
+TEST_F(TxtFileTest, FileThatIsNotReadable) {
+  const std::string path = dir.file("secret.txt");
+  putFile(path, "secret");
+  std::filesystem::permissions(path, std::filesystem::perms::none);
+  if (std::ifstream(path).is_open()) GTEST_SKIP() << "permissions do not bind this user";
+  QzbTxtFile file;
+  EXPECT_FALSE(file.open(path.c_str(), QzbTxtFile::Read, -1, 0));
+  EXPECT_EQ(std::string(file.getErrorMessage().asCstr()),
+            "Failed to open the file '" + path + "': Permission denied");
 }
 
 TEST_F(TxtFileTest, ReadingEdgeCases) {

@@ -282,6 +282,12 @@ TEST_F(UnicodeTest, FirstInvalidUtf8Sequence) {
   };
   for (const Case& c : cases) EXPECT_EQ(qzbUtf8InvalidOffset(c.text), c.offset) << c.text;
   EXPECT_EQ(qzbUtf8InvalidOffset(nullptr), -1);
+  // Long texts are checked by blocks: the offset is still that of the first bad byte.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "ab\xC3\xA9";
+  EXPECT_EQ(qzbUtf8InvalidOffset(text.c_str()), -1);
+  text[103] = '(';
+  EXPECT_EQ(qzbUtf8InvalidOffset(text.c_str()), 102);
 }
 
 TEST_F(UnicodeTest, IdentifiersAreShortAndUniqueInTheProcess) {

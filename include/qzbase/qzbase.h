@@ -1,6 +1,7 @@
 // Umbrella header: every public header of qzbase.
 #pragma once
 
+#include "qzbase/attributes.h"
 #include "qzbase/config.h"
 #include "qzbase/date.h"
 #include "qzbase/defs.h"
@@ -12,6 +13,7 @@
 #include "qzbase/profiler.h"
 #include "qzbase/protect.h"
 #include "qzbase/real.h"
+#include "qzbase/shared_buffer.h"
 #include "qzbase/singleton.h"
 #include "qzbase/startup.h"
 #include "qzbase/string.h"
@@ -19,4 +21,5 @@
 #include "qzbase/txtfile.h"
 #include "qzbase/type_detection.h"
 #include "qzbase/unicode.h"
+#include "qzbase/uri.h"
 #include "qzbase/variant.h"

@@ -98,3 +98,9 @@ class QZB_EXPORT QzbTxtFileFW {
   State* state_;
   QzbString errorText_;
 };
+
+// The encoding number of a character-set name (any of ICU's aliases, in any letter case),
+// -1 when it is none of the encodings the files know.
+QZB_EXPORT int qzbEncodingFromName(const char* name);
+// The name of an encoding number ("UTF-8", "UTF-16LE", "windows-1252", ...), or null.
+QZB_EXPORT const char* qzbEncodingName(int encoding);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -137,7 +138,9 @@ int np_uchar_unitsize(int encoding) {
   }
 }
 
-int np_uchar_encode(int encoding, const void* source, void* destination, int destinationSize) {
+namespace {
+
+int encode(int encoding, const void* source, void* destination, int destinationSize) {
   if (source == nullptr || destination == nullptr || destinationSize <= 0) {
     return failed(destination, destinationSize);
   }
@@ -159,7 +162,7 @@ int np_uchar_encode(int encoding, const void* source, void* destination, int des
   return length;
 }
 
-int np_uchar_decode(int encoding, const char* source, void* destination, int destinationSize) {
+int decode(int encoding, const char* source, void* destination, int destinationSize) {
   const int unit = np_uchar_unitsize(encoding);
   if (source == nullptr || destination == nullptr || destinationSize < unit) {
     return failed(destination, destinationSize);
@@ -183,4 +186,22 @@ int np_uchar_decode(int encoding, const char* source, void* destination, int des
   }
   std::memset(static_cast<char*>(destination) + length, 0, static_cast<std::size_t>(unit));
   return length;
+}
+
+}  // namespace
+
+int np_uchar_encode(int encoding, const void* source, void* destination, int destinationSize) {
+  try {
+    return encode(encoding, source, destination, destinationSize);
+  } catch (const std::bad_alloc&) {
+    return failed(destination, destinationSize);
+  }
+}
+
+int np_uchar_decode(int encoding, const char* source, void* destination, int destinationSize) {
+  try {
+    return decode(encoding, source, destination, destinationSize);
+  } catch (const std::bad_alloc&) {
+    return failed(destination, destinationSize);
+  }
 }

@@ -330,9 +330,134 @@ int np_uchar_bufncopy(char* destination, const char* source, int destinationSize
   return static_cast<int>(bytes);
 }
 
+namespace {
+
+// Checks 32-byte blocks of UTF-8 at once with three nibble tables (the method of Keiser and
+// Lemire, "Validating UTF-8 in less than one instruction per byte"): every pair of adjacent
+// bytes is classified by the high and low nibble of the first and the high nibble of the
+// second, and continuation bytes that a three- or four-byte lead demands are checked
+// separately. Returns the offset up to which the bytes are known to be valid: a multiple of
+// 32 at which no block showed an error (a sequence may still run on across it).
+constexpr std::uint8_t kTooShort = 1 << 0;
+constexpr std::uint8_t kTooLong = 1 << 1;
+constexpr std::uint8_t kOverlong3 = 1 << 2;
+constexpr std::uint8_t kTooLarge = 1 << 3;
+constexpr std::uint8_t kSurrogate = 1 << 4;
+constexpr std::uint8_t kOverlong2 = 1 << 5;
+constexpr std::uint8_t kTooLarge1000 = 1 << 6;
+constexpr std::uint8_t kOverlong4 = 1 << 6;
+constexpr std::uint8_t kTwoConts = 1 << 7;
+constexpr std::uint8_t kCarry = kTooShort | kTooLong | kTwoConts;
+
+// The three tables, indexed by a nibble.
+constexpr std::uint8_t kByte1High[16] = {kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTooLong,
+                                         kTwoConts,
+                                         kTwoConts,
+                                         kTwoConts,
+                                         kTwoConts,
+                                         kTooShort | kOverlong2,
+                                         kTooShort,
+                                         kTooShort | kOverlong3 | kSurrogate,
+                                         kTooShort | kTooLarge | kTooLarge1000 | kOverlong4};
+constexpr std::uint8_t kByte1Low[16] = {kCarry | kOverlong3 | kOverlong2 | kOverlong4,
+                                        kCarry | kOverlong2,
+                                        kCarry,
+                                        kCarry,
+                                        kCarry | kTooLarge,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000 | kSurrogate,
+                                        kCarry | kTooLarge | kTooLarge1000,
+                                        kCarry | kTooLarge | kTooLarge1000};
+constexpr std::uint8_t kByte2High[16] = {
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge1000 | kOverlong4,
+    kTooLong | kOverlong2 | kTwoConts | kOverlong3 | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooLong | kOverlong2 | kTwoConts | kSurrogate | kTooLarge,
+    kTooShort,
+    kTooShort,
+    kTooShort,
+    kTooShort};
+
+__attribute__((target("avx2"))) inline __m256i table(const std::uint8_t* entries) {
+  return _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(entries)));
+}
+
+__attribute__((target("avx2"))) inline __m256i highNibbles(__m256i v) {
+  return _mm256_and_si256(_mm256_srli_epi16(v, 4), _mm256_set1_epi8(0x0F));
+}
+
+__attribute__((target("avx2"))) long validBlocksAvx2(const unsigned char* p, long size) {
+  const __m256i byte1High = table(kByte1High);
+  const __m256i byte1Low = table(kByte1Low);
+  const __m256i byte2High = table(kByte2High);
+  __m256i previous = _mm256_setzero_si256();
+  long i = 0;
+  for (; size - i >= 32; i += 32) {
+    const __m256i input = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    if (_mm256_movemask_epi8(_mm256_or_si256(input, previous)) == 0) {  // ASCII after ASCII
+      previous = input;
+      continue;
+    }
+    // The bytes one, two and three places before each byte of the block.
+    const __m256i shifted = _mm256_permute2x128_si256(previous, input, 0x21);
+    const __m256i prev1 = _mm256_alignr_epi8(input, shifted, 15);
+    const __m256i prev2 = _mm256_alignr_epi8(input, shifted, 14);
+    const __m256i prev3 = _mm256_alignr_epi8(input, shifted, 13);
+    const __m256i special = _mm256_and_si256(
+        _mm256_and_si256(
+            _mm256_shuffle_epi8(byte1High, highNibbles(prev1)),
+            _mm256_shuffle_epi8(byte1Low, _mm256_and_si256(prev1, _mm256_set1_epi8(0x0F)))),
+        _mm256_shuffle_epi8(byte2High, highNibbles(input)));
+    const __m256i third = _mm256_subs_epu8(prev2, _mm256_set1_epi8(static_cast<char>(0xE0 - 0x80)));
+    const __m256i fourth =
+        _mm256_subs_epu8(prev3, _mm256_set1_epi8(static_cast<char>(0xF0 - 0x80)));
+    const __m256i must23 =
+        _mm256_and_si256(_mm256_or_si256(third, fourth), _mm256_set1_epi8(static_cast<char>(0x80)));
+    const __m256i error = _mm256_xor_si256(must23, special);
+    if (!_mm256_testz_si256(error, error)) return i;
+    previous = input;
+  }
+  return i;
+}
+
+}  // namespace
+
 long np_uchar_validlength(const char* text, long size) {
   const auto* p = reinterpret_cast<const unsigned char*>(text);
   long i = 0;
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2 && size >= 32) {
+    i = validBlocksAvx2(p, size);
+    // The blocks' checks leave the last character before i (and any error) to the walk
+    // below: it starts again at that character's first byte.
+    if (i > 0) {
+      long k = i - 1;
+      while (k > i - 4 && np_utf8_is_continuation(p[k])) --k;
+      if (p[k] >= 0x80) i = k;
+    }
+  }
   while (i < size) {
     if (size - i >= 16) {
       const int ascii = np_utf8_ascii_prefix16(p + i);
@@ -343,15 +468,8 @@ long np_uchar_validlength(const char* text, long size) {
       ++i;
       continue;
     }
-    // Near the end the sequence is decoded from a copy with a terminator after it.
-    unsigned char tail[5] = {};
-    const unsigned char* at = p + i;
-    if (size - i < 4) {
-      std::memcpy(tail, at, static_cast<std::size_t>(size - i));
-      at = tail;
-    }
-    int codePoint;
-    const int n = decode(at, &codePoint);
+    std::uint32_t codePoint;
+    const int n = np_utf8_decode(p + i, static_cast<std::size_t>(size - i), &codePoint);
     if (n <= 0) return i;
     i += n;
   }

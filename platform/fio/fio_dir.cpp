@@ -24,7 +24,7 @@ struct np_dir {
   int selection = 0;
   std::string directory;
   // NP_DIR_SORTED: every name, read at opening.
-  std::vector<std::string> names;
+  std::vector<std::pair<std::string, unsigned char>> names;  // with the entry's type
   std::size_t next = 0;
 };
 
@@ -47,9 +47,9 @@ int openCode(int error) {
   }
 }
 
-// The next name from the stream that the selection does not pass over by name alone;
+// The next entry of the stream that the selection does not pass over by name alone;
 // null at the end (errno then says whether it was an error: 0 for the end).
-const char* nextName(np_dir* d) {
+const dirent* nextEntry(np_dir* d) {
   for (;;) {
     errno = 0;
     const dirent* entry = np_os().readdir(d->stream);
@@ -57,17 +57,27 @@ const char* nextName(np_dir* d) {
     const char* name = entry->d_name;
     if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
     if (name[0] == '.' && (d->selection & NP_DIR_HIDDEN) == 0) continue;
-    return name;
+    return entry;
   }
 }
 
-// The entry's record; false (errno set) when its status cannot be read.
-bool statusOf(np_dir* d, const char* name, np_dir_entry* entry) {
+// The entry's record; false when the entry no longer exists. An entry whose status cannot
+// be read (no search right on the directory) is listed with what the directory says of its
+// kind, size and time 0, rather than ending the listing.
+bool statusOf(np_dir* d, const char* name, unsigned char type, np_dir_entry* entry) {
   struct stat s {};
   if (np_os().fstatat(d->fd, name, &s, 0) != 0) {
     // A link to nothing is listed as what it is.
-    if (errno != ENOENT || np_os().fstatat(d->fd, name, &s, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno == ENOENT && np_os().fstatat(d->fd, name, &s, AT_SYMLINK_NOFOLLOW) != 0) {
       return false;
+    }
+    if (errno != ENOENT) {
+      entry->modified = 0;
+      entry->size = 0;
+      entry->kind = type == DT_DIR   ? NP_FIO_KIND_DIRECTORY
+                    : type == DT_REG ? NP_FIO_KIND_FILE
+                                     : NP_FIO_KIND_OTHER;
+      return true;
     }
   }
   entry->modified = s.st_mtim.tv_sec;
@@ -104,13 +114,14 @@ int np_dir_open(const char* directory, int selection, np_dir** handle) {
   try {
     d->directory = directory;
     if ((selection & NP_DIR_SORTED) != 0) {
-      while (const char* name = nextName(d)) d->names.emplace_back(name);
+      while (const dirent* entry = nextEntry(d))
+        d->names.emplace_back(entry->d_name, entry->d_type);
       if (errno != 0) {
         const int code = openCode(errno);
         np_dir_close(d);
         return code;
       }
-      std::sort(d->names.begin(), d->names.end());
+      std::sort(d->names.begin(), d->names.end());  // by name, then type
     }
   } catch (const std::bad_alloc&) {
     np_dir_close(d);
@@ -125,17 +136,18 @@ int np_dir_next_stat(np_dir* d, char* path, int size, np_dir_entry* entry) {
   path[0] = '\0';
   for (;;) {
     const char* name = nullptr;
+    unsigned char type = DT_UNKNOWN;
     if ((d->selection & NP_DIR_SORTED) != 0) {
       if (d->next == d->names.size()) return -1;
-      name = d->names[d->next++].c_str();
+      name = d->names[d->next].first.c_str();
+      type = d->names[d->next++].second;
     } else {
-      name = nextName(d);
-      if (name == nullptr) return errno == 0 ? -1 : np_fio_errno(errno);
+      const dirent* found = nextEntry(d);
+      if (found == nullptr) return errno == 0 ? -1 : np_fio_errno(errno);
+      name = found->d_name;
+      type = found->d_type;
     }
-    if (!statusOf(d, name, entry)) {
-      if (errno == ENOENT) continue;  // removed since it was read
-      return np_fio_errno(errno);
-    }
+    if (!statusOf(d, name, type, entry)) continue;  // removed since it was read
     if (!selected(d, *entry)) continue;
     if (np_fio_pcat(d->directory.c_str(), name, path, size) != 0) return ENAMETOOLONG;
     return 0;

@@ -37,7 +37,8 @@ int np_dir_open(const char* directory, int selection, np_dir** handle);
 // (`size` bytes, terminated) and its record (links followed; a link to nothing is of kind
 // other). 0 while an entry was delivered; non-zero at the end (-1) or on an error (an
 // error number; ENAMETOOLONG when the path does not fit). An entry removed meanwhile is
-// passed over.
+// passed over; one whose status cannot be read has the kind the directory gives it and
+// size and time 0.
 int np_dir_next_stat(np_dir* directory, char* path, int size, np_dir_entry* entry);
 // Closes the listing (a null handle is accepted).
 void np_dir_close(np_dir* directory);

@@ -3,6 +3,7 @@
 // output of an ICU converter. Writing collects encoded bytes in a buffer.
 #include "platform/fio/fio_text.h"
 
+#include <immintrin.h>
 #include <unicode/ucnv.h>
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
@@ -23,6 +24,7 @@ constexpr int kRawSize = 64 * 1024;
 constexpr int kPivotUnits = 16 * 1024;
 // UTF-8 from one pivot of UTF-16 units takes at most three bytes a unit.
 constexpr int kTextSize = 4 * kPivotUnits;
+constexpr int kWindowSize = kRawSize > kTextSize ? kRawSize : kTextSize;
 constexpr int kWriteSize = 64 * 1024;
 
 struct Mark {
@@ -57,13 +59,6 @@ struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
 
-// First line end (CR or LF) in [p, end), or end.
-const char* findLineEnd(const char* p, const char* end) {
-  for (; p < end; ++p)
-    if (*p == '\n' || *p == '\r') return p;
-  return end;
-}
-
 }  // namespace
 
 struct np_fio_text {
@@ -86,19 +81,91 @@ struct np_fio_text {
   bool invalidAhead = false;      // the text stops at an invalid sequence at `end`
   bool skipLineFeed = false;      // the last line end was a CR: a LF after it belongs to it
   bool reading = false;
+  // Bit i set: window[i] is a CR or LF, for i below end.
+  std::unique_ptr<std::uint64_t[]> lineEnds;
   // Other encodings: file bytes [rawBegin, rawEnd) of `raw`, UTF-16 in between.
   std::unique_ptr<char[]> raw;
   int rawBegin = 0;
   int rawEnd = 0;
   std::int64_t rawOffset = 0;  // file offset of raw[0]
+  // The last bytes before raw[0] in the file (as many as `history` holds or there are),
+  // for finding the place of an invalid sequence that began in the previous read.
+  unsigned char history[32] = {};
+  int historyLength = 0;
+  std::int64_t invalidPosition = 0;  // file offset of the sequence that invalidAhead means
   std::unique_ptr<UChar[]> pivot;
   int carried = 0;  // a lead surrogate kept at pivot[0] for the next piece
 
-  // Writing.
+  // Writing. After a failed write the file lacks text: every later write fails, and so
+  // does the close.
   std::string out;
+  int writeError = 0;
 };
 
 namespace {
+
+// The CRs and LFs of the 64 bytes at p as the bits of a word.
+inline std::uint64_t lineEndsSse2(const char* p) {
+  const __m128i lf = _mm_set1_epi8('\n');
+  const __m128i cr = _mm_set1_epi8('\r');
+  std::uint64_t word = 0;
+  for (int part = 0; part < 4; ++part) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+    const int mask = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, lf), _mm_cmpeq_epi8(v, cr)));
+    word |= static_cast<std::uint64_t>(static_cast<unsigned int>(mask)) << (16 * part);
+  }
+  return word;
+}
+
+__attribute__((target("avx2"))) inline std::uint64_t lineEndsAvx2(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i cr = _mm256_set1_epi8('\r');
+  const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto lowMask = static_cast<unsigned int>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(low, lf), _mm256_cmpeq_epi8(low, cr))));
+  const auto highMask = static_cast<unsigned int>(_mm256_movemask_epi8(
+      _mm256_or_si256(_mm256_cmpeq_epi8(high, lf), _mm256_cmpeq_epi8(high, cr))));
+  return lowMask | static_cast<std::uint64_t>(highMask) << 32;
+}
+
+template <std::uint64_t (*LineEnds)(const char*)>
+void markLineEndsWith(const char* w, int end, std::uint64_t* bits) {
+  int i = 0;
+  for (; end - i >= 64; i += 64) bits[i / 64] = LineEnds(w + i);
+  std::uint64_t word = 0;
+  for (int j = i; j < end; ++j)
+    if (w[j] == '\n' || w[j] == '\r') word |= std::uint64_t{1} << (j - i);
+  bits[i / 64] = word;
+}
+
+// Marks the CRs and LFs of window[0, end) in the bitmap, 64 bytes a word.
+void markLineEnds(np_fio_text* f) {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  if (avx2) {
+    markLineEndsWith<lineEndsAvx2>(f->window.get(), f->end, f->lineEnds.get());
+  } else {
+    markLineEndsWith<lineEndsSse2>(f->window.get(), f->end, f->lineEnds.get());
+  }
+}
+
+// The first line end (CR or LF) in [p, limit) of the window, or limit.
+inline const char* findLineEnd(np_fio_text* f, const char* p, const char* limit) {
+  const char* w = f->window.get();
+  const auto from = static_cast<unsigned int>(p - w);
+  const auto to = static_cast<unsigned int>(limit - w);
+  const std::uint64_t* bits = f->lineEnds.get();
+  unsigned int index = from / 64;
+  std::uint64_t word = bits[index] >> (from % 64);
+  unsigned int at = from;
+  while (word == 0) {
+    if (++index * 64 >= to) return limit;
+    word = bits[index];
+    at = index * 64;
+  }
+  at += static_cast<unsigned int>(__builtin_ctzll(word));
+  return at < to ? w + at : limit;
+}
 
 int fail(np_fio_text* f, int error) {
   f->error = error;
@@ -123,6 +190,7 @@ bool flush(np_fio_text* f) {
   f->out.clear();
   if (put < 0) {
     failFile(f);
+    f->writeError = f->error;
     return false;
   }
   return true;
@@ -131,6 +199,7 @@ bool flush(np_fio_text* f) {
 void resetReading(np_fio_text* f) {
   f->cur = f->end = f->filled = 0;
   f->rawBegin = f->rawEnd = 0;
+  f->historyLength = 0;
   f->carried = 0;
   f->fileEnded = f->textEnded = f->invalidAhead = f->skipLineFeed = false;
   f->reading = false;
@@ -160,10 +229,59 @@ int fillUtf8(np_fio_text* f) {
     f->filled += static_cast<int>(got);
     const long valid = np_uchar_validlength(w, f->filled);
     f->end = static_cast<int>(valid);
+    markLineEnds(f);
     // A sequence cut by the buffer's end is completed by the next read; any other stop is
     // an invalid sequence.
     if (f->end < f->filled && (f->fileEnded || f->filled - f->end >= 4)) f->invalidAhead = true;
   }
+}
+
+// Keeps the last bytes of the raw buffer before it is read into again.
+void keepHistory(np_fio_text* f) {
+  const int size = static_cast<int>(sizeof f->history);
+  const int fromRaw = std::min(f->rawEnd, size);
+  const int fromOld = std::min(f->historyLength, size - fromRaw);
+  std::memmove(f->history, f->history + f->historyLength - fromOld,
+               static_cast<std::size_t>(fromOld));
+  std::memcpy(f->history + fromOld, f->raw.get() + f->rawEnd - fromRaw,
+              static_cast<std::size_t>(fromRaw));
+  f->historyLength = fromOld + fromRaw;
+}
+
+// The file offset of the invalid sequence that the converter stopped at in a call that
+// began at raw[callBegin] holding `held` bytes of earlier input. Where the converter held
+// bytes across reads its own account of the place is unreliable, so the bytes from the
+// last character boundary on are converted again in one piece by a fresh converter.
+std::int64_t invalidPlace(np_fio_text* f, int callBegin, int held) {
+  const std::int64_t callOffset = f->rawOffset + callBegin;
+  std::string bytes;
+  if (held > callBegin) {
+    const int fromHistory = held - callBegin;
+    if (fromHistory > f->historyLength) return callOffset;
+    bytes.assign(reinterpret_cast<const char*>(f->history) + f->historyLength - fromHistory,
+                 static_cast<std::size_t>(fromHistory));
+    bytes.append(f->raw.get(), static_cast<std::size_t>(f->rawEnd));
+  } else {
+    bytes.assign(f->raw.get() + callBegin - held,
+                 static_cast<std::size_t>(f->rawEnd - callBegin + held));
+  }
+  const std::int64_t start = callOffset - held;
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UConverter, ConverterCloser> fresh(
+      ucnv_open(np_uchar_icuname(f->encoding), &status));
+  if (U_FAILURE(status)) return start;
+  ucnv_setToUCallBack(fresh.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  std::u16string units(2 * bytes.size() + 4, u'\0');
+  UChar* target = units.data();
+  const char* source = bytes.data();
+  ucnv_toUnicode(fresh.get(), &target, units.data() + units.size(), &source,
+                 bytes.data() + bytes.size(), nullptr, f->fileEnded, &status);
+  if (!U_FAILURE(status) || status == U_BUFFER_OVERFLOW_ERROR) return start;
+  char invalid[32];
+  int8_t length = sizeof invalid;
+  UErrorCode ignored = U_ZERO_ERROR;
+  ucnv_getInvalidChars(fresh.get(), invalid, &length, &ignored);
+  return start + (source - bytes.data()) - length;
 }
 
 // Other encodings: file bytes through the converter into the window.
@@ -173,9 +291,10 @@ int fillConverted(np_fio_text* f) {
   if (f->cur < f->end) return f->end - f->cur;
   f->cur = f->end = 0;
   while (f->end == 0) {
-    if (f->invalidAhead) return invalidAt(f, f->errorPosition);
+    if (f->invalidAhead) return invalidAt(f, f->invalidPosition);
     if (f->textEnded) return 0;
     if (f->rawBegin == f->rawEnd && !f->fileEnded) {
+      keepHistory(f);
       f->rawOffset += f->rawEnd;
       f->rawBegin = f->rawEnd = 0;
       const std::int64_t got = np_fio_getb(f->file, f->raw.get(), kRawSize);
@@ -184,18 +303,17 @@ int fillConverted(np_fio_text* f) {
       f->rawEnd = static_cast<int>(got);
     }
     UChar* target = pivot + f->carried;
+    const int callBegin = f->rawBegin;
+    UErrorCode ignored = U_ZERO_ERROR;
+    const int32_t heldBefore = ucnv_toUCountPending(f->converter.get(), &ignored);
     const char* source = f->raw.get() + f->rawBegin;
     UErrorCode status = U_ZERO_ERROR;
     ucnv_toUnicode(f->converter.get(), &target, pivot + kPivotUnits, &source,
                    f->raw.get() + f->rawEnd, nullptr, f->fileEnded, &status);
     f->rawBegin = static_cast<int>(source - f->raw.get());
     if (U_FAILURE(status) && status != U_BUFFER_OVERFLOW_ERROR) {
-      char invalid[32];
-      int8_t length = sizeof invalid;
-      UErrorCode ignored = U_ZERO_ERROR;
-      ucnv_getInvalidChars(f->converter.get(), invalid, &length, &ignored);
       f->invalidAhead = true;
-      f->errorPosition = f->rawOffset + f->rawBegin - length;
+      f->invalidPosition = invalidPlace(f, callBegin, heldBefore > 0 ? heldBefore : 0);
     } else if (f->fileEnded && f->rawBegin == f->rawEnd && status != U_BUFFER_OVERFLOW_ERROR) {
       f->textEnded = true;
     }
@@ -208,18 +326,19 @@ int fillConverted(np_fio_text* f) {
     u_strToUTF8(w, kTextSize, &bytes, pivot, units, &utf8Status);
     if (U_FAILURE(utf8Status)) {
       f->invalidAhead = true;
-      f->errorPosition = f->rawOffset + f->rawBegin;
+      f->invalidPosition = f->rawOffset + f->rawBegin;
       bytes = 0;
     }
     if (f->carried != 0) pivot[0] = pivot[units];
     f->end = bytes;
+    markLineEnds(f);
   }
   return f->end;
 }
 
 // Makes text ready to read; the bytes ready, 0 at the end, -1 on error. A LF that belongs
 // to a CR line end already delivered is dropped here.
-int ready(np_fio_text* f) {
+int refill(np_fio_text* f) {
   if (!f->reading) {
     if (!flush(f)) return -1;
     f->reading = true;
@@ -230,6 +349,11 @@ int ready(np_fio_text* f) {
     f->skipLineFeed = false;
     if (f->window[f->cur] == '\n') ++f->cur;
   }
+}
+
+inline int ready(np_fio_text* f) {
+  if (f->cur < f->end && f->reading && !f->skipLineFeed) return f->end - f->cur;
+  return refill(f);
 }
 
 // Consumes the line end at window[cur]; a CR may be followed by a LF not yet read.
@@ -294,8 +418,9 @@ bool finishEncoding(np_fio_text* f) {
 }
 
 // Chooses the encoding from a byte-order mark when asked, and skips a mark that matches.
-int detect(np_fio_text* f, int encoding, int options) {
-  unsigned char start[4] = {};
+// The bytes read after the mark are kept in *start for the first read, so that a pipe
+// needs no seek.
+int detect(np_fio_text* f, int encoding, int options, unsigned char (&start)[4], int* kept) {
   const std::int64_t got = np_fio_getb(f->file, start, sizeof start);
   if (got < 0) return np_fio_geterr(f->file);
   const Mark* found = markAt(start, static_cast<int>(got));
@@ -307,7 +432,9 @@ int detect(np_fio_text* f, int encoding, int options) {
              found == markOf(encoding)) {
     f->markLength = found->length;
   }
-  return np_fio_seek64(f->file, f->markLength, NP_FIO_SEEK_SET) < 0 ? np_fio_geterr(f->file) : 0;
+  *kept = static_cast<int>(got - f->markLength);
+  std::memmove(start, start + f->markLength, static_cast<std::size_t>(*kept));
+  return 0;
 }
 
 }  // namespace
@@ -333,7 +460,9 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   np_fio_status status{};
   if (np_fio_hstat(f->file, &status) != 0) return np_fio_geterr(f->file);
   if (status.kind == NP_FIO_KIND_DIRECTORY) return EISDIR;
-  const int detected = detect(f.get(), encoding, options);
+  unsigned char start[4] = {};
+  int kept = 0;
+  const int detected = detect(f.get(), encoding, options, start, &kept);
   if (detected != 0) return detected;
   if (f->encoding != NP_ENC_UTF8) {
     UErrorCode error = U_ZERO_ERROR;
@@ -347,9 +476,16 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
     f->pivot.reset(new (std::nothrow) UChar[kPivotUnits]);
     if (f->raw == nullptr || f->pivot == nullptr) return ENOMEM;
   }
-  f->window.reset(new (std::nothrow) char[std::max(kRawSize, kTextSize) + 1]);
-  if (f->window == nullptr) return ENOMEM;
+  f->window.reset(new (std::nothrow) char[kWindowSize + 1]);
+  f->lineEnds.reset(new (std::nothrow) std::uint64_t[kWindowSize / 64 + 1]);
+  if (f->window == nullptr || f->lineEnds == nullptr) return ENOMEM;
   f->windowOffset = f->rawOffset = f->markLength;
+  if (kept > 0) {
+    std::memcpy(f->converter == nullptr ? f->window.get() : f->raw.get(), start,
+                static_cast<std::size_t>(kept));
+    (f->converter == nullptr ? f->filled : f->rawEnd) = kept;
+    f->reading = true;
+  }
   if ((flags & NP_FIO_WRITE) != 0 && (options & NP_FIO_TEXT_WRITEMARK) != 0 && status.size == 0) {
     if (const Mark* m = markOf(f->encoding)) {
       f->out.assign(reinterpret_cast<const char*>(m->bytes), static_cast<std::size_t>(m->length));
@@ -363,8 +499,8 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
 
 int np_fio_text_close(np_fio_text* f) {
   if (f == nullptr) return 0;
-  int result = 0;
-  if (!f->reading && (!finishEncoding(f) || !flush(f))) result = f->error;
+  int result = f->writeError;
+  if (result == 0 && !f->reading && (!finishEncoding(f) || !flush(f))) result = f->error;
   const int closed = np_fio_close(f->file);
   if (result == 0) result = closed;
   delete f;
@@ -399,7 +535,7 @@ int np_fio_text_read(np_fio_text* f, int characters, char* buffer, int size) {
       if (left > 0) --left;
       continue;
     }
-    const int line = static_cast<int>(findLineEnd(p, p + n) - p);
+    const int line = static_cast<int>(findLineEnd(f, p, p + n) - p);
     int take = line;
     if (take > size - stored) take = fitting(p, size - stored, stored > 0);
     if (left > 0) {
@@ -437,7 +573,7 @@ int np_fio_text_readline(np_fio_text* f, char* buffer, int size, int* complete) 
     if (n == 0) break;
     const char* p = f->window.get() + f->cur;
     const int room = capacity - stored;
-    const int length = static_cast<int>(findLineEnd(p, p + std::min(n, room + 1)) - p);
+    const int length = static_cast<int>(findLineEnd(f, p, p + std::min(n, room + 1)) - p);
     if (length < n && length <= room) {  // the line ends here and fits
       std::memcpy(buffer + stored, p, static_cast<std::size_t>(length));
       stored += length;
@@ -487,7 +623,7 @@ int np_fio_text_skipline(np_fio_text* f) {
     if (n < 0) return -1;
     if (n == 0) return skipped;
     const char* p = f->window.get() + f->cur;
-    const int length = static_cast<int>(findLineEnd(p, p + n) - p);
+    const int length = static_cast<int>(findLineEnd(f, p, p + n) - p);
     f->cur += length;
     skipped += length;
     if (length < n) {
@@ -517,9 +653,14 @@ int np_fio_text_write(np_fio_text* f, const char* text, int length) {
   if (!validHandle(f)) return -1;
   if (text == nullptr) return fail(f, EINVAL);
   if (length < 0) length = static_cast<int>(std::strlen(text));
+  if (f->writeError != 0) return fail(f, f->writeError);
   // Writing after reading continues at the end of the file.
   if (f->reading && np_fio_text_unwind(f) != 0) return -1;
-  if (encodeInto(f, text, length) < 0) return -1;
+  try {
+    if (encodeInto(f, text, length) < 0) return -1;
+  } catch (const std::bad_alloc&) {
+    return fail(f, ENOMEM);
+  }
   if (f->out.size() >= kWriteSize && !flush(f)) return -1;
   return length;
 }

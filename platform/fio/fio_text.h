@@ -65,7 +65,8 @@ int np_fio_text_unwind(np_fio_text* file);
 
 // Writes `length` bytes of UTF-8 text (-1: a terminated text). The count, or -1 on error:
 // NP_FIO_TEXT_EILSEQ for invalid UTF-8, EILSEQ for a character that the file's encoding
-// cannot represent (nothing of the call is written then).
+// cannot represent (nothing of the call is written then). Once buffered text could not be
+// written, the file lacks it: every later write and the close fail with that error.
 int np_fio_text_write(np_fio_text* file, const char* text, int length);
 // Writes a terminated text and a line end; the count (line end included), or -1.
 int np_fio_text_writeline(np_fio_text* file, const char* text);

@@ -82,8 +82,8 @@ struct np_os_calls {
   ssize_t (*getrandom)(void* buffer, size_t size, unsigned int flags);
 };
 
-// The table in use; exported, so that the qzb tool makes its calls through it too.
-__attribute__((visibility("default"))) np_os_calls& np_os();
+// The table in use.
+np_os_calls& np_os();
 // The system's own functions, for a replacement that wants to pass a call on.
 const np_os_calls& np_os_system();
 // Puts every entry of the table back to the system's function.

@@ -1,18 +1,18 @@
 // qzb detect: proposes a type for each column of a delimited file, or tells the kind of one
 // value, as determineType sees them.
-#include <fcntl.h>
 #include <qzbase/qzbase.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
 #include "delimited.h"
-#include "platform/os/os.h"
 
 namespace {
 
@@ -100,7 +100,7 @@ class Progress {
   // total: the file's size, 0 when unknown (a pipe).
   explicit Progress(std::uint64_t total)
       : total_(total),
-        shown_(np_os().isatty(STDERR_FILENO) == 1 && (total == 0 || total >= kLargeBytes)) {}
+        shown_(qzb::standardErrorIsTerminal() && (total == 0 || total >= kLargeBytes)) {}
 
   void update(std::uint64_t read) {
     if (!shown_ || (total_ == 0 && read < kLargeBytes)) return;
@@ -124,9 +124,9 @@ class Progress {
 
  private:
   static std::int64_t milliseconds() {
-    struct timespec now {};
-    np_os().clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
   }
 
   const std::uint64_t total_;
@@ -135,35 +135,36 @@ class Progress {
   std::int64_t last_ = -1000;
 };
 
-// Closes a descriptor that the command opened.
+// Closes a file that the command opened.
 struct Input {
-  int fd = -1;
+  std::FILE* file = nullptr;
   bool owned = false;
   ~Input() {
-    if (owned) np_os().close(fd);
+    if (owned) std::fclose(file);
   }
 };
 
 // Opens the file ("-": standard input); its size when it is a regular file, else 0.
 bool openInput(const std::string& path, Input* input, std::uint64_t* size) {
-  if (path == "-") {
-    input->fd = STDIN_FILENO;
-  } else {
-    input->fd = np_os_retry([&] { return np_os().open(path.c_str(), O_RDONLY | O_CLOEXEC, 0); });
-    if (input->fd < 0) {
-      std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(errno));
-      return false;
-    }
-    input->owned = true;
-  }
-  struct stat status {};
   *size = 0;
-  if (np_os().fstat(input->fd, &status) == 0) {
-    if (S_ISDIR(status.st_mode)) {
-      std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(EISDIR));
-      return false;
-    }
-    if (S_ISREG(status.st_mode)) *size = static_cast<std::uint64_t>(status.st_size);
+  if (path == "-") {
+    input->file = stdin;
+    return true;
+  }
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(EISDIR));
+    return false;
+  }
+  input->file = std::fopen(path.c_str(), "rbe");
+  if (input->file == nullptr) {
+    std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(errno));
+    return false;
+  }
+  input->owned = true;
+  if (std::filesystem::is_regular_file(path, error)) {
+    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+    if (!error) *size = bytes;
   }
   return true;
 }
@@ -206,9 +207,8 @@ int detectFile(const Options& options, char delimiter) {
     std::vector<char> buffer(std::size_t{1} << 20);
     std::uint64_t read = 0;
     while (!reader->stopped()) {
-      const ssize_t got =
-          np_os_retry([&] { return np_os().read(input.fd, buffer.data(), buffer.size()); });
-      if (got < 0) {
+      const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input.file);
+      if (got == 0 && std::ferror(input.file)) {
         std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(errno));
         return 1;
       }

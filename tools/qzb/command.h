@@ -34,6 +34,9 @@ struct StartupSources {
 // Runs `body` after a start-up from `sources`; 1 with the reason when start-up fails.
 int withStartup(const StartupSources& sources, const std::function<int()>& body);
 
+// True when standard error is a terminal: someone is watching, and a progress line helps.
+bool standardErrorIsTerminal();
+
 // Exit code a subcommand's callback stored for main() to return.
 int& exitCode();
 

@@ -15,6 +15,12 @@ std::vector<CommandSetup>& commandRegistry() {
   return registry;
 }
 
+bool standardErrorIsTerminal() {
+  std::error_code ec;
+  const std::string target = std::filesystem::read_symlink("/proc/self/fd/2", ec).string();
+  return !ec && (target.rfind("/dev/pts/", 0) == 0 || target.rfind("/dev/tty", 0) == 0);
+}
+
 int& exitCode() {
   static int code = 0;
   return code;

@@ -1,0 +1,225 @@
+// qzb uri: parses a URI into its class and components, builds one from components, and
+// escapes or unescapes a text. Texts are printed between double quotes, null ones as null.
+#include <qzbase/qzbase.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "command.h"
+
+namespace {
+
+QzbString owned(const std::string& text) {
+  QzbString s;
+  s.assign(text.c_str());
+  return s;
+}
+
+void printText(const char* key, const QzbString& value) {
+  if (value.isNull())
+    std::printf("%s: null\n", key);
+  else
+    std::printf("%s: \"%s\"\n", key, value.asCstr());
+}
+
+void printCommon(QzURI* uri) {
+  printText("scheme", uri->getScheme());
+  printText("server", uri->getServer());
+  printText("path", uri->getPath());
+  printText("query", uri->getQuery());
+  printText("fragment", uri->getFragment());
+  printText("text", uri->getURIString());
+  printText("escaped text", uri->getEscapedURIString());
+}
+
+void printRepository(QzReposURI* uri) {
+  printText("object type", uri->getObjectType());
+  printText("object name", uri->getObjectName());
+  printText("local text", uri->getLocalURIString());
+  std::printf("root folder: %s\n", uri->isRootFolder() ? "yes" : "no");
+  QzReposURI* parent = uri->getParentFolder();
+  printText("parent folder", parent != nullptr ? parent->getURIString() : QzbString());
+  if (parent != nullptr) parent->release();
+}
+
+void printData(QzDataURI* uri) {
+  printText("source name", uri->getSourceName());
+  printText("source type", uri->getSourceType());
+  printText("level 1", uri->getLevel1());
+  printText("level 2", uri->getLevel2());
+  printText("level 3", uri->getLevel3());
+  printText("item", uri->getItemName());
+  printText("host name", uri->getHostName());
+}
+
+void printWorkTable(QzWorkTableURI* uri) {
+  printText("table", uri->getTableName());
+  for (int i = 0; i < uri->getColumnCount(); ++i) {
+    QzbString name, value;
+    int type = 0;
+    uri->getColumn(i, &name, &value, &type);
+    std::printf("column %d: \"%s\" %s ", i, name.asCstr(),
+                qzbTypeToString(static_cast<qzbType>(type)));
+    if (value.isNull())
+      std::printf("null\n");
+    else
+      std::printf("\"%s\"\n", value.asCstr());
+  }
+  int64 start = 0, count = 0;
+  if (uri->getRange(&start, &count))
+    std::printf("range: start %lld, count %lld\n", static_cast<long long>(start),
+                static_cast<long long>(count));
+  else
+    std::printf("range: none\n");
+}
+
+int parse(const std::string& text) {
+  QzURI* uri = getURIFromURIString(owned(text));
+  if (uri == nullptr) {
+    std::fprintf(stderr, "qzb uri: not a URI (or a work table with a rejected column): %s\n",
+                 text.c_str());
+    return 1;
+  }
+  const bool workTable = text.compare(0, 7, "qzwt://") == 0;
+  std::printf("class: %s\n", uri->asReposURI() != nullptr  ? "repository"
+                             : uri->asDataURI() != nullptr ? "data"
+                             : workTable                   ? "work table"
+                                                           : "generic");
+  printCommon(uri);
+  if (uri->asReposURI() != nullptr) printRepository(uri->asReposURI());
+  if (uri->asDataURI() != nullptr) printData(uri->asDataURI());
+  if (workTable) printWorkTable(static_cast<QzWorkTableURI*>(uri));
+  uri->release();
+  return 0;
+}
+
+// A column of a work table: NAME, NAME=VALUE or NAME:TYPE=VALUE with a type name such as
+// Integer (untyped without one).
+bool addColumn(QzWorkTableURI* uri, const std::string& column) {
+  const std::size_t equals = column.find('=');
+  std::string name = column.substr(0, equals);
+  const std::string value = equals == std::string::npos ? "" : column.substr(equals + 1);
+  int type = 0;
+  const std::size_t colon = name.find(':');
+  if (colon != std::string::npos) {
+    type = qzbTypeFromString(name.substr(colon + 1).c_str());
+    if (type == 0) {
+      std::fprintf(stderr, "qzb uri: unknown type in column %s\n", column.c_str());
+      return false;
+    }
+    name.resize(colon);
+  }
+  QzbString error;
+  if (!uri->addColumn(owned(name), owned(value), type, &error)) {
+    std::fprintf(stderr, "qzb uri: %s\n", error.asCstr());
+    return false;
+  }
+  return true;
+}
+
+struct BuildOptions {
+  std::string scheme;
+  std::vector<std::string> parts;
+  long long start = -1;
+  long long count = -1;
+  std::vector<std::string> columns;
+  bool escaped = false;
+};
+
+// The URI of the class the scheme calls for, from the components in their order.
+QzURI* build(const BuildOptions& o) {
+  std::vector<QzbString> p;
+  for (const std::string& part : o.parts) p.push_back(owned(part));
+  p.resize(7);
+  const QzbString scheme = owned(o.scheme);
+  if (scheme.compare("qzr", false) == 0) return getReposURIFromComponents(p[0], p[1], p[2]);
+  if (o.scheme == "qzd" || o.scheme == "qzf")
+    return getDataURIFromComponents(scheme, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
+  if (scheme.compare("qzwt", false) == 0) {
+    QzWorkTableURI* uri = getWorkTableURIFromComponents(p[0], o.start, o.count);
+    for (const std::string& column : o.columns) {
+      if (uri != nullptr && !addColumn(uri, column)) {
+        uri->release();
+        return nullptr;
+      }
+    }
+    return uri;
+  }
+  return getFullURI(scheme, p[0], p[1], p[2], p[3]);
+}
+
+int printBuilt(const BuildOptions& options) {
+  QzURI* uri = build(options);
+  if (uri == nullptr) return 1;
+  const QzbString text = options.escaped ? uri->getEscapedURIString() : uri->getURIString();
+  std::printf("%s\n", text.asCstr());
+  uri->release();
+  return text.isNull() ? 1 : 0;
+}
+
+int escape(const std::string& text, const std::string& reserved) {
+  QzbString out;
+  const bool complete = getEscapeStringForURI(owned(text), reserved.c_str(),
+                                              static_cast<int64>(reserved.size()), &out, nullptr);
+  std::printf("%s\n", out.asCstr());
+  if (!complete) std::fprintf(stderr, "qzb uri: the text is not valid UTF-8\n");
+  return complete ? 0 : 1;
+}
+
+int unescape(const std::string& text) {
+  QzbString out;
+  if (!getUnEscapeStringFromURI(owned(text), &out)) {
+    std::fprintf(stderr, "qzb uri: out of memory\n");
+    return 1;
+  }
+  std::printf("%s\n", out.asCstr());
+  return 0;
+}
+
+qzb::RegisterCommand uri([](CLI::App& app) {
+  CLI::App* command = app.add_subcommand("uri", "Parse, build, escape and unescape URIs");
+  command->require_subcommand(1);
+
+  CLI::App* parseCommand = command->add_subcommand("parse", "Print the class and components");
+  auto parseText = std::make_shared<std::string>();
+  parseCommand->add_option("TEXT", *parseText, "URI text")->required();
+  parseCommand->callback(
+      [parseText] { qzb::exitCode() = qzb::withLibrary([&] { return parse(*parseText); }); });
+
+  CLI::App* buildCommand = command->add_subcommand(
+      "build",
+      "Print the URI built from components: qzr SERVER PATH TYPE; qzd|qzf HOST SOURCE TYPE "
+      "LEVEL1 LEVEL2 LEVEL3 ITEM; qzwt TABLE with --start, --count and --column; any other "
+      "scheme SERVER PATH QUERY FRAGMENT");
+  auto options = std::make_shared<BuildOptions>();
+  buildCommand->add_option("SCHEME", options->scheme, "Scheme")->required();
+  buildCommand->add_option("PARTS", options->parts, "Components in the scheme's order");
+  buildCommand->add_option("--start", options->start, "First row of a work table");
+  buildCommand->add_option("--count", options->count, "Rows of a work table");
+  buildCommand->add_option("--column", options->columns,
+                           "Work-table column: NAME, NAME=VALUE or NAME:TYPE=VALUE");
+  buildCommand->add_flag("--escaped", options->escaped, "Print the escaped text");
+  buildCommand->callback(
+      [options] { qzb::exitCode() = qzb::withLibrary([&] { return printBuilt(*options); }); });
+
+  CLI::App* escapeCommand = command->add_subcommand("escape", "Print the escaped text");
+  auto escapeText = std::make_shared<std::string>();
+  auto reserved = std::make_shared<std::string>();
+  escapeCommand->add_option("TEXT", *escapeText, "UTF-8 text")->required();
+  escapeCommand->add_option("--reserved", *reserved, "ASCII characters to escape as well");
+  escapeCommand->callback([escapeText, reserved] {
+    qzb::exitCode() = qzb::withLibrary([&] { return escape(*escapeText, *reserved); });
+  });
+
+  CLI::App* unescapeCommand = command->add_subcommand("unescape", "Print the unescaped text");
+  auto unescapeText = std::make_shared<std::string>();
+  unescapeCommand->add_option("TEXT", *unescapeText, "Escaped text")->required();
+  unescapeCommand->callback([unescapeText] {
+    qzb::exitCode() = qzb::withLibrary([&] { return unescape(*unescapeText); });
+  });
+});
+
+}  // namespace
