@@ -39,9 +39,12 @@ QzbReal arithmetic(QzbReal& receiver, const QzbReal& other, bool* error, BinaryO
   decContext ctx = freshContext();
   decSext result;
   op(&result, &a, &b, &ctx);
+  Access::setConditions(receiver, ctx);
+  // Inexact (overflow included) is truncation; any other condition, also a rounding that
+  // dropped only zeros or a clamped exponent, is reported as an error.
   if (decContextTestStatus(&ctx, DEC_Inexact) != 0)
     status |= Access::truncatedBit;
-  else if (decContextTestStatus(&ctx, decFailure) != 0)
+  else if (ctx.status != 0)
     setError(error, true);
   return Access::make(result);
 }
@@ -281,6 +284,22 @@ QzbReal QzbReal::operator/(double other) {
   return divide(QzbReal(other), nullptr);
 }
 
+QzbReal QzbReal::operator+(int64 other) {
+  return add(QzbReal(other), nullptr);
+}
+
+QzbReal QzbReal::operator-(int64 other) {
+  return subtract(QzbReal(other), nullptr);
+}
+
+QzbReal QzbReal::operator*(int64 other) {
+  return multiply(QzbReal(other), nullptr);
+}
+
+QzbReal QzbReal::operator/(int64 other) {
+  return divide(QzbReal(other), nullptr);
+}
+
 QzbReal QzbReal::operator+=(const QzbReal& other) {
   *this = add(other, nullptr);
   return *this;
@@ -314,6 +333,22 @@ QzbReal QzbReal::operator*=(double other) {
 }
 
 QzbReal QzbReal::operator/=(double other) {
+  return *this /= QzbReal(other);
+}
+
+QzbReal QzbReal::operator+=(int64 other) {
+  return *this += QzbReal(other);
+}
+
+QzbReal QzbReal::operator-=(int64 other) {
+  return *this -= QzbReal(other);
+}
+
+QzbReal QzbReal::operator*=(int64 other) {
+  return *this *= QzbReal(other);
+}
+
+QzbReal QzbReal::operator/=(int64 other) {
   return *this /= QzbReal(other);
 }
 
@@ -368,16 +403,24 @@ QzbReal QzbReal::round(int places) const {
   const decSext v = Access::value(*this);
   if (places == 0) return Access::make(v);
   const std::int64_t exponent = -static_cast<std::int64_t>(places);
-  if (decSextIsNaN(&v) != 0 || exponent < lowestExponent || exponent > highestExponent)
-    return nullReal();
+  if (decSextIsNaN(&v) != 0) return nullReal();
   decContext ctx = freshContext();
-  decContextSetRounding(&ctx, DEC_ROUND_HALF_UP);
-  decSext pattern;
-  decSextFromInt32(&pattern, 1);
-  decSextSetExponent(&pattern, &ctx, static_cast<std::int32_t>(exponent));
   decSext result;
-  decSextQuantize(&result, &v, &pattern, &ctx);
-  return decSextIsNaN(&result) != 0 ? nullReal() : Access::make(result);
+  if (exponent < lowestExponent || exponent > highestExponent) {
+    // No coefficient of the format has that exponent.
+    ctx.status |= DEC_Invalid_operation;
+    decSextNaN(&result);
+  } else {
+    decContextSetRounding(&ctx, DEC_ROUND_HALF_UP);
+    decSext pattern;
+    decSextFromInt32(&pattern, 1);
+    decSextSetExponent(&pattern, &ctx, static_cast<std::int32_t>(exponent));
+    decSextQuantize(&result, &v, &pattern, &ctx);
+    if (decSextIsNaN(&result) != 0) decSextNaN(&result);
+  }
+  QzbReal rounded = Access::make(result);
+  Access::setConditions(rounded, ctx);
+  return rounded;
 }
 
 QzbReal QzbReal::modulo(const QzbReal& other) const {
@@ -386,8 +429,11 @@ QzbReal QzbReal::modulo(const QzbReal& other) const {
   decContext ctx = freshContext();
   decSext result;
   decSextRemainderNear(&result, &a, &b, &ctx);
-  if (decContextTestStatus(&ctx, decFailure) != 0 || decSextIsNaN(&result) != 0) return nullReal();
-  return Access::make(result);
+  // Any condition at all gives null, as does a NaN result.
+  if (ctx.status != 0 || decSextIsNaN(&result) != 0) decSextNaN(&result);
+  QzbReal remainder = Access::make(result);
+  Access::setConditions(remainder, ctx);
+  return remainder;
 }
 
 QzbReal QzbReal::sqrt(bool* error) const {
@@ -400,12 +446,14 @@ QzbReal QzbReal::sqrt(bool* error) const {
   decContext ctx = freshContext();
   decSext root;
   decSextSquareRoot(&root, &v, &ctx);
+  QzbReal result;
   if (decContextTestStatus(&ctx, DEC_IEEE_754_Invalid_operation) != 0) {
     setError(error, true);
-    return nullReal();
+  } else {
+    result = Access::make(root);
+    if (decContextTestStatus(&ctx, DEC_Inexact | DEC_Overflow | DEC_Underflow) != 0)
+      Access::status(result) |= Access::truncatedBit;
   }
-  QzbReal result = Access::make(root);
-  if (decContextTestStatus(&ctx, DEC_Inexact | DEC_Overflow | DEC_Underflow) != 0)
-    Access::status(result) |= Access::truncatedBit;
+  Access::setConditions(result, ctx);
   return result;
 }

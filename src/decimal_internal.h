@@ -24,6 +24,8 @@ struct QzbRealAccess {
   // A real with the given value and status 0.
   static QzbReal make(const decSext& d) { return QzbReal(d.bytes); }
   static constexpr std::uint32_t truncatedBit = QzbReal::truncatedBit;
+  // Records the conditions of a context in the status.
+  static void setConditions(QzbReal& r, const decContext& ctx);
 };
 
 // A fresh 52-digit context: default rounding, status clear.
@@ -37,6 +39,24 @@ inline decContext freshContext() {
 inline constexpr int lowestExponent = -DECSEXT_Bias;
 inline constexpr int highestExponent = DECSEXT_Emax - (DECSEXT_Pmax - 1);
 
-// Conditions that mean an operation failed. Inexact, Overflow and Underflow report rounding;
-// Rounded, Clamped and Subnormal describe an exact result.
-inline constexpr std::uint32_t decFailure = DEC_IEEE_754_Invalid_operation | DEC_Division_by_zero;
+inline void QzbRealAccess::setConditions(QzbReal& r, const decContext& ctx) {
+  struct Mapping {
+    std::uint32_t engine;
+    std::uint32_t condition;
+  };
+  static constexpr Mapping mappings[] = {
+      {DEC_Overflow, QzbReal::conditionOverflow},
+      {DEC_Underflow, QzbReal::conditionUnderflow},
+      {DEC_Rounded, QzbReal::conditionRounded},
+      {DEC_Inexact, QzbReal::conditionInexact},
+      {DEC_Division_by_zero, QzbReal::conditionDivisionByZero},
+      {DEC_IEEE_754_Invalid_operation, QzbReal::conditionInvalid},
+      {DEC_Clamped, QzbReal::conditionClamped},
+      {DEC_Subnormal, QzbReal::conditionSubnormal},
+  };
+  std::uint32_t conditions = 0;
+  for (const Mapping& m : mappings)
+    if ((ctx.status & m.engine) != 0) conditions |= m.condition;
+  r.status_ =
+      (r.status_ & ((1u << QzbReal::conditionShift) - 1)) | (conditions << QzbReal::conditionShift);
+}

@@ -144,6 +144,7 @@ const QzbReal& QzbReal::assign(const char* text) {
   else if (decContextTestStatus(&ctx, DEC_Rounded) != 0 || !endsInNonZeroDigit(text))
     decSextReduce(&d, &d, &ctx);
   Access::setValue(*this, d);
+  Access::setConditions(*this, ctx);
   return *this;
 }
 

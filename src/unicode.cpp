@@ -6,10 +6,10 @@
 #include <cstring>
 #include <new>
 
-#include "platform/sys/sysservices.h"
 #include "platform/chr/uchar.h"
 #include "platform/chr/ucs2.h"
 #include "platform/chr/utf8.h"
+#include "platform/sys/sysservices.h"
 #include "qzbase/mempool.h"
 #include "string_internal.h"
 
@@ -198,6 +198,13 @@ const QzbString& QzbString::fromUCS2(const unsigned short* text) {
   record->characters = static_cast<std::uint32_t>(np_uchar_length(record->buffer));
   replaceString(record);
   return *this;
+}
+
+int64 qzbUtf8InvalidOffset(const char* text) {
+  if (text == nullptr) return -1;
+  const auto size = static_cast<long>(std::strlen(text));
+  const long valid = np_uchar_validlength(text, size);
+  return valid == size ? -1 : valid;
 }
 
 QzbString qzbGetUUID() {

@@ -12,6 +12,7 @@
 namespace {
 
 using MemPoolTest = LibraryTest;
+using MemPoolThreads = LibraryTest;
 
 TEST_F(MemPoolTest, FreshPoolStatistics) {
   EXPECT_STREQ(QzbMemPool::getStats(),
@@ -70,7 +71,7 @@ TEST_F(MemPoolTest, InjectedFailureIsCleanAndCounted) {
   QzbMemPool::freeBytes(first);
 }
 
-TEST_F(MemPoolTest, BlocksCrossThreadsAndEndedThreadsGiveTheirsBack) {
+TEST_F(MemPoolThreads, BlocksCrossThreadsAndEndedThreadsGiveTheirsBack) {
   std::vector<void*> blocks(3000);
   std::thread producer([&blocks] {
     for (std::size_t i = 0; i < blocks.size(); ++i)
@@ -139,7 +140,7 @@ TEST(MemPoolLifecycle, StringReleasedAfterShutdownAndRestart) {
 
 // A thread-local object destroyed after the thread's pool cache frees through the pool
 // itself; no new cache is made for the ending thread (LeakSanitizer would report it).
-TEST(MemPoolThreads, ThreadLocalFreedAfterTheCacheEnded) {
+TEST(MemPoolLifecycleThreads, ThreadLocalFreedAfterTheCacheEnded) {
   const char* error = nullptr;
   ASSERT_EQ(qzbInitialize("/opt/qz/bin/qzbase_tests", &error), 0) << error;
   struct Holder {

@@ -34,6 +34,21 @@ TEST(QzbStringCommand, MapsFoldsAndShowsUnits) {
   EXPECT_NE(status, 0);
 }
 
+TEST(QzbStringCommand, InvalidUtf8IsRefusedWithItsOffset) {
+  const char* verbs[] = {"upper", "lower", "fold", "ucs2"};
+  for (const char* verb : verbs) {
+    int status = 0;
+    const std::string output =
+        runQzb(std::string("string ") + verb + " 'ab\xC3\xA9\xC3('", &status, true);
+    EXPECT_EQ(output, "qzb string: invalid UTF-8 byte 0xC3 at offset 4\n") << verb;
+    EXPECT_EQ((status >> 8) & 0xFF, 1) << verb;
+  }
+  int status = 0;
+  EXPECT_EQ(runQzb("string upper '\xED\xA0\x80'", &status, true),
+            "qzb string: invalid UTF-8 byte 0xED at offset 0\n");
+  EXPECT_EQ((status >> 8) & 0xFF, 1);
+}
+
 TEST(QzbStringCommand, UuidPrintsTheCountAsked) {
   int status = 0;
   const std::string one = runQzb("uuid", &status);

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(Locks, PlainLockSerialisesThreads) {
+TEST(LockThreads, PlainLockSerialisesThreads) {
   const qzLockHandle lock = qzLockCreate(0, 0);
   ASSERT_NE(lock, 0u);
   long counter = 0;
@@ -27,7 +27,7 @@ TEST(Locks, PlainLockSerialisesThreads) {
   qzLockDestroy(lock);
 }
 
-TEST(Locks, SharedLockComesBackHeldAndAllowsReaders) {
+TEST(LockThreads, SharedLockComesBackHeldAndAllowsReaders) {
   const qzLockHandle lock = qzLockCreate(1, 1);
   ASSERT_NE(lock, 0u);
   std::atomic<bool> readerIn{false};
@@ -61,7 +61,7 @@ TEST(Locks, SharedLockComesBackHeldAndAllowsReaders) {
   qzLockDestroy(lock);
 }
 
-TEST(Events, PostWaitClearAndTimeout) {
+TEST(EventThreads, PostWaitClearAndTimeout) {
   const qzEventHandle event = qzEventCreate(0);
   ASSERT_NE(event, 0u);
   int result = -1;

@@ -57,7 +57,10 @@ class LogTest : public ::testing::Test {
   fs::path directory_;
 };
 
-TEST_F(LogTest, LoggersAreKeptPerNameAndNeverNull) {
+// The tests that log from several threads.
+using LogThreads = LogTest;
+
+TEST_F(LogThreads, LoggersAreKeptPerNameAndNeverNull) {
   qzLogger* base = qzlogGetLogger("QZTEST.Cache.Base");
   ASSERT_NE(base, nullptr);
   EXPECT_NE(qzlogGetLogger("QZTEST.Cache.Other"), base);
@@ -175,7 +178,7 @@ TEST_F(LogTest, NothingIsFormattedBelowTheThreshold) {
   qzlogSetLevel(logger, 0);
 }
 
-TEST_F(LogTest, ThreadsLogWithoutLosingLines) {
+TEST_F(LogThreads, LogWithoutLosingLines) {
   const fs::path log = directory_ / "out.log";
   const fs::path config = directory_ / "log.properties";
   writeFile(config, propertiesWritingTo(log, "log4j.logger.QZTEST.Threads=INFO\n"));

@@ -91,6 +91,9 @@ class CatalogueTest : public ::testing::Test {
   int initialised_ = 0;
 };
 
+// The tests that read the catalogue from several threads.
+using CatalogueThreads = CatalogueTest;
+
 TEST_F(CatalogueTest, BuiltInTextsWorkBeforeInitialisation) {
   EXPECT_STREQ(qzmsg13_location(), "");
   EXPECT_EQ(message("Base Services", 1353, "a.txt", "Permission denied"),
@@ -343,7 +346,7 @@ TEST_F(CatalogueTest, FragmentProbe) {
   EXPECT_STREQ(buffer, "100% voll");
 }
 
-TEST_F(CatalogueTest, ReadersRunWhileTheCatalogueIsReloaded) {
+TEST_F(CatalogueThreads, ReadersRunWhileTheCatalogueIsReloaded) {
   writeFile(directory_ / "en" / "base_services.msg", "1353\tOpen '%s': %s\n");
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;

@@ -86,11 +86,14 @@ TEST_F(RealArithmeticTest, FailuresAreErrorsAndKeepTheResult) {
       {"Infinity", '*', "0", "NaN", true, false},
       // Overflow comes with Inexact: truncated, not an error.
       {"9E+98304", '*', "10", "Infinity", false, true},
-      // Exact results whose digits or exponent had to be adjusted are not errors.
-      {"1E+60", '+', "0", "1.000000000000000000000000000000000000000000000000000E+60", false,
+      // Any other condition is an error, also for an exact result: a rounding that dropped
+      // only zeros, a clamped exponent, an exact subnormal result.
+      {"1E+60", '+', "0", "1.000000000000000000000000000000000000000000000000000E+60", true, false},
+      {"-5E+100", '+', "0", "-5.000000000000000000000000000000000000000000000000000E+100", true,
        false},
-      {"1E+98300", '*', "1", "1.00000000000000000000000000000000000000000000000E+98300", false,
-       false},
+      {"1E+98253", '*', "1E+10", "1.0000000000E+98263", true, false},
+      {"1E-98354", '+', "1E-98354", "2E-98354", true, false},
+      {"1E-98303", '-', "1E-98304", "9E-98304", true, false},
       // A null operand gives null quietly.
       {"NaN", '+', "1", "NaN", false, false},
   };
@@ -120,6 +123,57 @@ TEST_F(RealArithmeticTest, FailuresAreErrorsAndKeepTheResult) {
   EXPECT_EQ(exact(one.divide(real("0"), nullptr)), "Infinity") << "null error pointer";
 }
 
+TEST_F(RealArithmeticTest, ConditionsExplainTheOutcome) {
+  constexpr std::uint32_t overflow = QzbReal::conditionOverflow;
+  constexpr std::uint32_t underflow = QzbReal::conditionUnderflow;
+  constexpr std::uint32_t rounded = QzbReal::conditionRounded;
+  constexpr std::uint32_t inexact = QzbReal::conditionInexact;
+  constexpr std::uint32_t clamped = QzbReal::conditionClamped;
+  constexpr std::uint32_t subnormal = QzbReal::conditionSubnormal;
+  struct Case {
+    const char* a;
+    char op;
+    const char* b;
+    std::uint32_t conditions;  // on the receiver
+  } cases[] = {
+      {"0.1", '+', "0.2", 0},
+      {"1E+60", '+', "0", rounded},
+      {"1", '/', "3", inexact | rounded},
+      {"9E+98304", '*', "10", overflow | inexact | rounded},
+      {"1", '/', "0", QzbReal::conditionDivisionByZero},
+      {"0", '/', "0", QzbReal::conditionInvalid},
+      {"1E-98354", '*', "0.1", underflow | subnormal | inexact | rounded | clamped},
+      {"1E+98253", '*', "1E+10", clamped},
+      {"1E-98354", '+', "1E-98354", subnormal},
+      {"1E-98303", '/', "3", underflow | subnormal | inexact | rounded},
+  };
+  for (const Case& c : cases) {
+    QzbReal a = real(c.a);
+    const QzbReal b = real(c.b);
+    const QzbReal result = c.op == '+'   ? a.add(b, nullptr)
+                           : c.op == '*' ? a.multiply(b, nullptr)
+                                         : a.divide(b, nullptr);
+    EXPECT_EQ(a.conditions(), c.conditions) << c.a << c.op << c.b;
+    EXPECT_EQ(result.conditions(), 0u) << c.a << c.op << c.b;
+  }
+  // Text, and the operations that report on their result.
+  EXPECT_EQ(real("1E98400").conditions(), overflow | inexact | rounded);
+  EXPECT_EQ(real("  12.50").conditions(), 0u);
+  EXPECT_EQ(real("2").sqrt(nullptr).conditions(), inexact | rounded);
+  EXPECT_EQ(real("-4").sqrt(nullptr).conditions(), QzbReal::conditionInvalid);
+  EXPECT_EQ(real("7").modulo(real("0")).conditions(), QzbReal::conditionInvalid);
+  EXPECT_EQ(real("2.345").round(2).conditions(), inexact | rounded);
+  EXPECT_EQ(real("1").round(INT32_MIN).conditions(), QzbReal::conditionInvalid);
+  // A compound operator takes the result's status: no conditions.
+  QzbReal r = real("1");
+  r /= real("3");
+  EXPECT_EQ(r.conditions(), 0u);
+  // The next assignment clears them.
+  QzbReal s = real("1E98400");
+  s.assign(int64{5});
+  EXPECT_EQ(s.conditions(), 0u);
+}
+
 TEST_F(RealArithmeticTest, OperatorsWithDoubles) {
   QzbReal r = real("3");
   EXPECT_EQ(exact(r + 0.1), "3.1");
@@ -136,6 +190,54 @@ TEST_F(RealArithmeticTest, OperatorsWithDoubles) {
   EXPECT_TRUE(QzbReal() != 2.5);
   EXPECT_FALSE(QzbReal() < 2.5);
   EXPECT_TRUE(real("0.1") == 0.1) << "0.1 is one tenth";
+}
+
+TEST_F(RealArithmeticTest, OperatorsWithIntegersAreExact) {
+  // Plain int literals pick the int overloads: no ambiguity, no detour through double.
+  QzbReal r(5);
+  EXPECT_EQ(exact(r), "5");
+  EXPECT_TRUE(r == 5);
+  EXPECT_TRUE(r != 4);
+  EXPECT_TRUE(r < 6 && r <= 5 && r > 4 && r >= 5);
+  EXPECT_EQ(exact(r + 5), "10");
+  EXPECT_EQ(exact(r - 7), "-2");
+  EXPECT_EQ(exact(r * -3), "-15");
+  EXPECT_EQ(exact(r / 4), "1.25");
+  r = 7;
+  EXPECT_EQ(exact(r), "7");
+  r += 1;
+  r *= 3;
+  r -= 4;
+  r /= 5;
+  EXPECT_EQ(exact(r), "4");
+  EXPECT_TRUE(QzbReal() != 5) << "null is never equal";
+  EXPECT_TRUE(QzbReal() > 5) << "null compares greater";
+
+  // 2^53 + 1 has no double: the int64 forms keep every digit.
+  const int64 big = (int64{1} << 53) + 1;
+  QzbReal b(big);
+  EXPECT_EQ(exact(b), "9007199254740993");
+  EXPECT_TRUE(b == big);
+  EXPECT_FALSE(b == big - 1);
+  EXPECT_TRUE(b != big - 1);
+  EXPECT_TRUE(b > big - 1 && b >= big && b < big + 1 && b <= big);
+  EXPECT_EQ(exact(b + big), "18014398509481986");
+  EXPECT_EQ(exact(b - big), "0");
+  EXPECT_EQ(exact(b * big), "81129638414606699710187514626049");
+  EXPECT_EQ(exact(b / int64{3}), "3002399751580331");
+  b = INT64_MIN;
+  EXPECT_EQ(exact(b), "-9223372036854775808");
+  EXPECT_TRUE(b == INT64_MIN);
+  b += INT64_MAX;
+  EXPECT_EQ(exact(b), "-1");
+  b = big;
+  b *= big;
+  b -= big;
+  b /= big;
+  EXPECT_EQ(exact(b), "9007199254740992");
+  QzbReal assigned;
+  assigned.assign(12);
+  EXPECT_EQ(exact(assigned), "12");
 }
 
 TEST_F(RealArithmeticTest, ComparisonsAndNull) {
@@ -205,9 +307,20 @@ TEST_F(RealArithmeticTest, ModuloTowardsTheNearestMultiple) {
     const char* b;
     const char* result;
   } cases[] = {
-      {"7", "4", "-1"},    {"5", "4", "1"},          {"6", "4", "-2"},  {"10", "4", "2"},
-      {"-7", "4", "1"},    {"7.5", "2", "-0.5"},     {"7", "0", "NaN"}, {"1E+60", "7", "NaN"},
-      {"NaN", "4", "NaN"}, {"Infinity", "4", "NaN"},
+      {"7", "4", "-1"},
+      {"5", "4", "1"},
+      {"6", "4", "-2"},
+      {"10", "4", "2"},
+      {"-7", "4", "1"},
+      {"7.5", "2", "-0.5"},
+      {"NaN", "4", "NaN"},
+      {"Infinity", "4", "NaN"},
+      {"1E-98303", "3", "1E-98303"},
+      // Any condition gives null: a zero divisor, a quotient beyond 52 digits, and also an
+      // exact subnormal remainder.
+      {"7", "0", "NaN"},
+      {"1E+60", "7", "NaN"},
+      {"1E-98354", "3", "NaN"},
   };
   for (const Case& c : cases)
     EXPECT_EQ(exact(real(c.a).modulo(real(c.b))), c.result) << c.a << " mod " << c.b;

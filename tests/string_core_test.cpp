@@ -12,6 +12,7 @@
 namespace {
 
 using StringCoreTest = LibraryTest;
+using StringCoreThreads = LibraryTest;
 
 unsigned int capacityOf(const QzbString& s) {
   return QzbStringAccess::record(s) != nullptr ? QzbStringAccess::record(s)->capacity : 0;
@@ -291,7 +292,7 @@ TEST_F(StringCoreTest, FailedAppendLeavesStringUnchanged) {
   EXPECT_TRUE(QzbStringAccess::isStatic(borrowed));
 }
 
-TEST_F(StringCoreTest, SharedRecordAcrossThreadsKeepsCount) {
+TEST_F(StringCoreThreads, SharedRecordKeepsCount) {
   QzbString origin;
   origin.assign("a record shared by many threads");
   std::vector<std::thread> threads;

@@ -90,7 +90,7 @@ TEST(UniqueIdentifiers, FormatAndBuffer) {
   np_uniq_s64(nullptr);
 }
 
-TEST(UniqueIdentifiers, UniqueAcrossThreads) {
+TEST(UniqueIdentifierThreads, UniqueAcrossThreads) {
   constexpr int kThreads = 8;
   constexpr int kEach = 20000;
   std::vector<std::vector<std::string>> made(kThreads);

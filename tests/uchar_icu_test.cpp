@@ -255,7 +255,7 @@ TEST(UcharCaseMapping, BadArguments) {
   EXPECT_STREQ(text, "\u00E9t\u00E9");
 }
 
-TEST(UcharCaseMapping, ConcurrentCallers) {
+TEST(UcharCaseMappingThreads, ConcurrentCallers) {
   auto work = [](bool* ok) {
     char buffer[64];
     for (int i = 0; i < 2000; ++i) {

@@ -264,6 +264,32 @@ TEST_F(UnicodeTest, AllocationFailuresLeaveEmptyConverters) {
   EXPECT_TRUE(failedSomewhere);
 }
 
+TEST_F(UnicodeTest, FirstInvalidUtf8Sequence) {
+  struct Case {
+    const char* text;
+    int64 offset;
+  } cases[] = {
+      {"", -1},
+      {"abc \xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", -1},
+      {"\xEF\xBF\xBD", -1},     // U+FFFD itself is valid
+      {"ab\x80", 2},            // stray continuation byte
+      {"a\xC3", 1},             // truncated sequence
+      {"\xC3\xA9\xC3(", 2},     // missing continuation byte
+      {"x\xC0\xAF", 1},         // overlong
+      {"\xED\xA0\x80", 0},      // surrogate
+      {"\xF4\x90\x80\x80", 0},  // above U+10FFFF
+      {"\xE2\x82\xAC\xFF", 3},
+  };
+  for (const Case& c : cases) EXPECT_EQ(qzbUtf8InvalidOffset(c.text), c.offset) << c.text;
+  EXPECT_EQ(qzbUtf8InvalidOffset(nullptr), -1);
+  // Long texts are checked by blocks: the offset is still that of the first bad byte.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += "ab\xC3\xA9";
+  EXPECT_EQ(qzbUtf8InvalidOffset(text.c_str()), -1);
+  text[103] = '(';
+  EXPECT_EQ(qzbUtf8InvalidOffset(text.c_str()), 102);
+}
+
 TEST_F(UnicodeTest, IdentifiersAreShortAndUniqueInTheProcess) {
   std::set<std::string> seen;
   for (int i = 0; i < 10000; ++i) {

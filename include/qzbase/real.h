@@ -33,6 +33,7 @@ class QZB_EXPORT QzbReal {
   QzbReal(QzbReal&& other) noexcept = default;
   // Exact integer value (exponent 0).
   QzbReal(int64 value);
+  QzbReal(int value) : QzbReal(int64{value}) {}
   // The shortest decimal that reads back as the same double (0.1 is one tenth).
   QzbReal(double value);
   virtual ~QzbReal() = default;
@@ -40,10 +41,13 @@ class QZB_EXPORT QzbReal {
   QzbReal& operator=(const QzbReal& other) = default;
   QzbReal& operator=(QzbReal&& other) noexcept = default;
   const QzbReal& operator=(double value);
+  const QzbReal& operator=(int64 value) { return assign(value); }
+  const QzbReal& operator=(int value) { return assign(int64{value}); }
 
   // Each assignment clears the truncated bit; assign(const char*) sets it again when the
   // text had more than 52 significant digits.
   const QzbReal& assign(int64 value);
+  const QzbReal& assign(int value) { return assign(int64{value}); }
   const QzbReal& assign(double value);
   // Leading white space is skipped; the rest must be a number (sign, digits, point,
   // exponent, Infinity) and nothing else, or the real becomes null. Stores the reduced form.
@@ -76,10 +80,28 @@ class QZB_EXPORT QzbReal {
   void setNull();
   bool truncated() const { return (status_ & truncatedBit) != 0; }
 
+  // The decimal conditions that made the value: on the receiver of assign(const char*) and
+  // of the arithmetic family (where the truncated bit lands), on the result of sqrt, modulo
+  // and round; 0 on every other value. They explain a rounding or a failure and change none
+  // of the rules of the truncated bit, the error flags and the null results.
+  enum Condition : std::uint32_t {
+    conditionOverflow = 1u << 0,
+    conditionUnderflow = 1u << 1,
+    conditionRounded = 1u << 2,  // digits were dropped, perhaps only zeros
+    conditionInexact = 1u << 3,  // non-zero digits were dropped
+    conditionDivisionByZero = 1u << 4,
+    conditionInvalid = 1u << 5,   // invalid operation
+    conditionClamped = 1u << 6,   // the exponent was adjusted to fit the format
+    conditionSubnormal = 1u << 7  // below the smallest normal magnitude
+  };
+  // A combination of Condition bits.
+  std::uint32_t conditions() const { return status_ >> conditionShift; }
+
   // receiver op other. The receiver's truncated bit is cleared and set again when the
-  // result was rounded; `*error` is true when the operation failed (division by zero,
-  // invalid operation). The result, status 0, is returned in every case, also when it is
-  // an infinity or null.
+  // result was rounded with a loss of digits (also on overflow); `*error` is true for any
+  // other condition: division by zero, invalid operation, and also an exact result whose
+  // digits or exponent had to be adjusted (-5E+100 + 0 drops only zeros). The result,
+  // status 0, is returned in every case, also when it is an infinity or null.
   QzbReal add(const QzbReal& other, bool* error);
   QzbReal subtract(const QzbReal& other, bool* error);
   QzbReal multiply(const QzbReal& other, bool* error);
@@ -95,6 +117,15 @@ class QZB_EXPORT QzbReal {
   QzbReal operator-(double other);
   QzbReal operator*(double other);
   QzbReal operator/(double other);
+  // An integer operand is taken exactly.
+  QzbReal operator+(int64 other);
+  QzbReal operator-(int64 other);
+  QzbReal operator*(int64 other);
+  QzbReal operator/(int64 other);
+  QzbReal operator+(int other) { return *this + int64{other}; }
+  QzbReal operator-(int other) { return *this - int64{other}; }
+  QzbReal operator*(int other) { return *this * int64{other}; }
+  QzbReal operator/(int other) { return *this / int64{other}; }
   // The receiver takes the result and its status 0; a copy of it is returned.
   QzbReal operator+=(const QzbReal& other);
   QzbReal operator-=(const QzbReal& other);
@@ -104,6 +135,14 @@ class QZB_EXPORT QzbReal {
   QzbReal operator-=(double other);
   QzbReal operator*=(double other);
   QzbReal operator/=(double other);
+  QzbReal operator+=(int64 other);
+  QzbReal operator-=(int64 other);
+  QzbReal operator*=(int64 other);
+  QzbReal operator/=(int64 other);
+  QzbReal operator+=(int other) { return *this += int64{other}; }
+  QzbReal operator-=(int other) { return *this -= int64{other}; }
+  QzbReal operator*=(int other) { return *this *= int64{other}; }
+  QzbReal operator/=(int other) { return *this /= int64{other}; }
 
   // -1, 0 or 1; a comparison that involves a null value gives 1 (the receiver is greater),
   // also for two nulls.
@@ -120,6 +159,19 @@ class QZB_EXPORT QzbReal {
   bool operator>(double other) const { return compare(QzbReal(other)) > 0; }
   bool operator<=(double other) const { return compare(QzbReal(other)) <= 0; }
   bool operator>=(double other) const { return compare(QzbReal(other)) >= 0; }
+  // Integers compare exactly, not through a double.
+  bool operator==(int64 other) const { return compare(QzbReal(other)) == 0; }
+  bool operator!=(int64 other) const { return !(*this == other); }
+  bool operator<(int64 other) const { return compare(QzbReal(other)) < 0; }
+  bool operator>(int64 other) const { return compare(QzbReal(other)) > 0; }
+  bool operator<=(int64 other) const { return compare(QzbReal(other)) <= 0; }
+  bool operator>=(int64 other) const { return compare(QzbReal(other)) >= 0; }
+  bool operator==(int other) const { return *this == int64{other}; }
+  bool operator!=(int other) const { return *this != int64{other}; }
+  bool operator<(int other) const { return *this < int64{other}; }
+  bool operator>(int other) const { return *this > int64{other}; }
+  bool operator<=(int other) const { return *this <= int64{other}; }
+  bool operator>=(int other) const { return *this >= int64{other}; }
 
   // Results with status 0 unless stated; a null value gives null.
   QzbReal negative() const;
@@ -132,7 +184,8 @@ class QZB_EXPORT QzbReal {
   // places 0 returns the value unchanged; null when the result needs more than 52 digits.
   QzbReal round(int places) const;
   // The remainder towards the nearest multiple (ties to an even quotient): 7 modulo 4 is
-  // -1. Null when other is 0 or the quotient needs more than 52 digits.
+  // -1. Null for any condition: other is 0, the quotient needs more than 52 digits, or the
+  // remainder is subnormal.
   QzbReal modulo(const QzbReal& other) const;
   // Null and `*error` true for a null or negative value; the result's truncated bit is set
   // when it was rounded.
@@ -140,7 +193,9 @@ class QZB_EXPORT QzbReal {
 
  private:
   friend struct QzbRealAccess;
+  // The status: the truncated bit, and the conditions above it.
   static constexpr std::uint32_t truncatedBit = 1;
+  static constexpr int conditionShift = 8;
   // A real with the given 24 value bytes and status 0.
   explicit QzbReal(const unsigned char* value) { std::memcpy(value_, value, sizeof value_); }
 

@@ -75,6 +75,12 @@ class QZB_EXPORT QzUtf8ToUC {
 QZB_EXPORT void convertUCToUtf8(unsigned short* text, char* buffer, int bufferSize);
 QZB_EXPORT void convertUtf8ToUC(char* text, unsigned short* buffer, int bufferUnits);
 
+// The byte offset of the first invalid UTF-8 sequence in a terminated text (overlong forms,
+// surrogates, values above U+10FFFF, stray or missing continuation bytes), -1 when the text
+// is valid or null. The library itself takes such bytes as one character each; this lets a
+// caller refuse them instead.
+QZB_EXPORT int64 qzbUtf8InvalidOffset(const char* text);
+
 // A new identifier text of at most 19 characters, unique within the process and
 // practically unique across processes; empty if none could be had, null on lack of memory.
 QZB_EXPORT QzbString qzbGetUUID();

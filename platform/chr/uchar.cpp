@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bb/memcheck.h"
 #include "platform/chr/utf8.h"
 
 namespace {
@@ -95,20 +96,18 @@ __attribute__((target("avx2"))) inline unsigned int runEnds(__m256i v) {
   return static_cast<unsigned int>(_mm256_movemask_epi8(_mm256_subs_epi8(v, _mm256_set1_epi8(1))));
 }
 
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline __m128i load16(
-    const unsigned char* p) {
+QZ_NO_SANITIZE_OVERREAD inline __m128i load16(const unsigned char* p) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(p));
 }
 
-__attribute__((no_sanitize_address, no_sanitize_thread, target("avx2"))) inline __m256i load32(
+QZ_NO_SANITIZE_OVERREAD __attribute__((target("avx2"))) inline __m256i load32(
     const unsigned char* p) {
   return _mm256_load_si256(reinterpret_cast<const __m256i*>(p));
 }
 
 // The bytes from the 16-byte aligned p up to the first that ends the run of ASCII: blocks
 // up to a 64-byte line, then whole lines, then blocks again to place the end.
-__attribute__((no_sanitize_address, no_sanitize_thread)) std::size_t asciiRunSse2(
-    const unsigned char* p) {
+QZ_NO_SANITIZE_OVERREAD std::size_t asciiRunSse2(const unsigned char* p) {
   const unsigned char* const start = p;
   for (; (reinterpret_cast<std::uintptr_t>(p) & 63) != 0; p += 16) {
     if (const unsigned int ends = runEnds(load16(p)); ends != 0)
@@ -131,7 +130,7 @@ __attribute__((no_sanitize_address, no_sanitize_thread)) std::size_t asciiRunSse
 // unsigned minimum tells strlen whether a terminator is there: 32-byte halves of a line up
 // to a pair of lines, then pairs of lines (128 bytes, which never cross a page either)
 // until the pair that holds the end.
-__attribute__((no_sanitize_address, no_sanitize_thread, target("avx2"))) std::size_t asciiRunAvx2(
+QZ_NO_SANITIZE_OVERREAD __attribute__((target("avx2"))) std::size_t asciiRunAvx2(
     const unsigned char* p) {
   const unsigned char* const start = p;
   if ((reinterpret_cast<std::uintptr_t>(p) & 16) != 0) {
@@ -191,8 +190,8 @@ inline BlockStops blockStops(const unsigned char* block, unsigned int offset) {
 // Counts characters and finds the terminator in one pass over aligned blocks, the first
 // beginning before the text with its leading bytes masked off. ASCII is passed by the
 // block's masks, other characters are stepped over one by one within the block.
-[[gnu::noinline]] __attribute__((no_sanitize_address, no_sanitize_thread)) int measureAligned(
-    const unsigned char* text, const unsigned char** end) {
+[[gnu::noinline]] QZ_NO_SANITIZE_OVERREAD int measureAligned(const unsigned char* text,
+                                                             const unsigned char** end) {
   const auto address = reinterpret_cast<std::uintptr_t>(text);
   const unsigned char* block = text - (address & 15);
   // The first byte of the block still to count: after a character that ends beyond the
@@ -242,8 +241,7 @@ void np_uchar_scan_width(int bits) {
 // its leading bytes masked off) or, when it fills that block, by the run scanner. Where it
 // ends at the terminator, the text is ASCII, a byte per character, which settles most
 // texts; otherwise the full pass counts on from the first non-ASCII byte.
-__attribute__((no_sanitize_address, no_sanitize_thread)) int np_uchar_measure(const char* text,
-                                                                              int* bytes) {
+QZ_NO_SANITIZE_OVERREAD int np_uchar_measure(const char* text, int* bytes) {
   if (text == nullptr) {
     if (bytes != nullptr) *bytes = 0;
     return 0;

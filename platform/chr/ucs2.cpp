@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/bb/memcheck.h"
 #include "platform/chr/utf8.h"
 
 namespace {
@@ -115,15 +116,13 @@ std::size_t utf8ToUcs2(const unsigned char* s, std::size_t n, Sink& out) {
 // beginning before the text with those bytes masked off. An aligned block never crosses a
 // page, so reading past the terminator is safe, but the sanitizers would flag those bytes,
 // so these functions are not instrumented. They return the terminator's address.
-__attribute__((no_sanitize_address, no_sanitize_thread)) inline unsigned int zeroUnits(
-    const __m128i* block) {
+QZ_NO_SANITIZE_OVERREAD inline unsigned int zeroUnits(const __m128i* block) {
   return static_cast<unsigned int>(
       _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), _mm_setzero_si128())));
 }
 
 // Blocks of 16 bytes up to a 64-byte line, then whole lines.
-__attribute__((no_sanitize_address, no_sanitize_thread)) const std::uint16_t* terminatorSse2(
-    const std::uint16_t* s) {
+QZ_NO_SANITIZE_OVERREAD const std::uint16_t* terminatorSse2(const std::uint16_t* s) {
   const auto address = reinterpret_cast<std::uintptr_t>(s);
   const auto* block = reinterpret_cast<const __m128i*>(address & ~std::uintptr_t{15});
   unsigned int zeros = zeroUnits(block) & (~0u << (address & 15));
@@ -145,16 +144,16 @@ __attribute__((no_sanitize_address, no_sanitize_thread)) const std::uint16_t* te
                                                 __builtin_ctz(zeros));
 }
 
-__attribute__((no_sanitize_address, no_sanitize_thread, target("avx2"))) inline unsigned int
-zeroUnits(const __m256i* block) {
+QZ_NO_SANITIZE_OVERREAD __attribute__((target("avx2"))) inline unsigned int zeroUnits(
+    const __m256i* block) {
   return static_cast<unsigned int>(
       _mm256_movemask_epi8(_mm256_cmpeq_epi16(_mm256_load_si256(block), _mm256_setzero_si256())));
 }
 
 // With AVX2: blocks of 32 bytes up to a pair of lines, then pairs of lines, whose unsigned
 // minimum is 0 when a terminator is among them.
-__attribute__((no_sanitize_address, no_sanitize_thread, target("avx2"))) const std::uint16_t*
-terminatorAvx2(const std::uint16_t* s) {
+QZ_NO_SANITIZE_OVERREAD __attribute__((target("avx2"))) const std::uint16_t* terminatorAvx2(
+    const std::uint16_t* s) {
   const auto address = reinterpret_cast<std::uintptr_t>(s);
   const auto* block = reinterpret_cast<const __m256i*>(address & ~std::uintptr_t{31});
   unsigned int zeros = zeroUnits(block) & (~0u << (address & 31));

@@ -41,8 +41,8 @@ def stored(text):
     return value if value.is_nan() else context().normalize(value)
 
 
-def failed(ctx):
-    return ctx.flags[decimal.InvalidOperation] or ctx.flags[decimal.DivisionByZero]
+def any_condition(ctx):
+    return any(ctx.flags.values())
 
 
 def arithmetic(name, a, b):
@@ -55,7 +55,7 @@ def arithmetic(name, a, b):
     }[name](stored(a), stored(b))
     if ctx.flags[decimal.Inexact]:
         flags = "t"
-    elif failed(ctx):
+    elif any_condition(ctx):
         flags = "e"
     else:
         flags = "-"
@@ -103,7 +103,7 @@ def ceiling(a):
 def modulo(a, b):
     ctx = context()
     result = ctx.remainder_near(stored(a), stored(b))
-    return "NaN" if failed(ctx) or result.is_nan() else str(result)
+    return "NaN" if any_condition(ctx) or result.is_nan() else str(result)
 
 
 def as_string(text, width):

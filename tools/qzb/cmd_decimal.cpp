@@ -1,5 +1,5 @@
-// qzb decimal: one QzbReal operation on numbers given as text, with its 52-digit result and
-// whether it was rounded or failed.
+// qzb decimal: one QzbReal operation on numbers given as text, with its 52-digit result,
+// whether it was rounded or failed, and the decimal conditions met on the way.
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
@@ -18,7 +18,10 @@ const char* usage =
     "  add|sub|mul|div|mod|cmp A B   A op B\n"
     "  sqrt|floor|ceil A             the operation on A\n"
     "  round A N                     A rounded half away from zero to N places\n"
-    "  sql A P S                     A as a database numeric of precision P and scale S\n";
+    "  sql A P S                     A as a database numeric of precision P and scale S\n"
+    "Numbers may be negative (-.5, -Infinity). The conditions line names what happened while\n"
+    "reading the numbers and computing. Exit status 1 when the operation failed, overflowed\n"
+    "or gave null; 2 for a usage error.\n";
 
 struct Operation {
   const char* name;
@@ -42,23 +45,49 @@ bool parseInt(const std::string& text, int* value) {
   return true;
 }
 
-// The operand as a real; false (with a message) when it is not a number.
-bool parseReal(const std::string& text, QzbReal* value) {
+// "overflow, inexact, rounded" for a combination of QzbReal::Condition bits, "none" for 0.
+std::string conditionNames(std::uint32_t conditions) {
+  static const struct {
+    std::uint32_t bit;
+    const char* name;
+  } names[] = {
+      {QzbReal::conditionOverflow, "overflow"},
+      {QzbReal::conditionUnderflow, "underflow"},
+      {QzbReal::conditionRounded, "rounded"},
+      {QzbReal::conditionInexact, "inexact"},
+      {QzbReal::conditionDivisionByZero, "division by zero"},
+      {QzbReal::conditionInvalid, "invalid"},
+      {QzbReal::conditionClamped, "clamped"},
+      {QzbReal::conditionSubnormal, "subnormal"},
+  };
+  std::string text;
+  for (const auto& n : names)
+    if ((conditions & n.bit) != 0) text += (text.empty() ? "" : ", ") + std::string(n.name);
+  return text.empty() ? "none" : text;
+}
+
+// The operand as a real; false (with a message) when it is not a number. Adds the conditions
+// of reading it to `conditions`.
+bool parseReal(const std::string& text, QzbReal* value, std::uint32_t* conditions) {
   value->assign(text.c_str());
   if (value->isNull()) {
     std::fprintf(stderr, "qzb decimal: not a number: %s\n", text.c_str());
     return false;
   }
-  if (value->truncated())
-    std::fprintf(stderr, "qzb decimal: note: %s was rounded to 52 digits\n", text.c_str());
+  if (value->conditions() != 0)
+    std::fprintf(stderr, "qzb decimal: note: reading %s: %s\n", text.c_str(),
+                 conditionNames(value->conditions()).c_str());
+  *conditions |= value->conditions();
   return true;
 }
 
-int printResult(const QzbReal& result, bool truncated, bool failed) {
+int printResult(const QzbReal& result, bool truncated, bool failed, std::uint32_t conditions) {
   const QzbString text = result.asString();
-  std::printf("result: %s\ntruncated: %s\nfailed: %s\n", text.isNull() ? "null" : text.asCstr(),
-              yesNo(truncated), yesNo(failed));
-  return failed ? 1 : 0;
+  std::printf("result: %s\ntruncated: %s\nfailed: %s\nconditions: %s\n",
+              text.isNull() ? "null" : text.asCstr(), yesNo(truncated), yesNo(failed),
+              conditionNames(conditions).c_str());
+  const bool overflow = (conditions & QzbReal::conditionOverflow) != 0;
+  return failed || overflow || result.isNull() ? 1 : 0;
 }
 
 std::string magnitudeText(const unsigned char* bytes) {
@@ -72,12 +101,13 @@ std::string magnitudeText(const unsigned char* bytes) {
   return digits;
 }
 
-int printNumeric(const QzbReal& value, int precision, int scale) {
+int printNumeric(const QzbReal& value, int precision, int scale, std::uint32_t conditions) {
   QZ_SQL_NUMERIC_STRUCT record;
   bool error = false;
   value.asSQLNumeric(&record, &error, precision, scale);
-  std::printf("precision: %d\nscale: %d\nsign: %d\nmagnitude: %s\nfailed: %s\n", record.precision,
-              record.scale, record.sign, magnitudeText(record.val).c_str(), yesNo(error));
+  std::printf("precision: %d\nscale: %d\nsign: %d\nmagnitude: %s\nfailed: %s\nconditions: %s\n",
+              record.precision, record.scale, record.sign, magnitudeText(record.val).c_str(),
+              yesNo(error), conditionNames(conditions).c_str());
   return error ? 1 : 0;
 }
 
@@ -100,8 +130,10 @@ int run(const std::vector<std::string>& args) {
   }
   QzbReal a;
   QzbReal b;
-  if (!parseReal(args[1], &a)) return 1;
-  if (op->operands == 2 && name != "round" && !parseReal(args[2], &b)) return 1;
+  std::uint32_t conditions = 0;
+  if (!parseReal(args[1], &a, &conditions)) return 1;
+  if (op->operands == 2 && name != "round" && !parseReal(args[2], &b, &conditions)) return 1;
+  const bool overflowed = (conditions & QzbReal::conditionOverflow) != 0;
 
   bool error = false;
   if (name == "add" || name == "sub" || name == "mul" || name == "div") {
@@ -109,17 +141,18 @@ int run(const std::vector<std::string>& args) {
                            : name == "sub" ? a.subtract(b, &error)
                            : name == "mul" ? a.multiply(b, &error)
                                            : a.divide(b, &error);
-    return printResult(result, a.truncated(), error);
+    return printResult(result, a.truncated(), error, conditions | a.conditions());
   }
   if (name == "sqrt") {
     const QzbReal root = a.sqrt(&error);
-    return printResult(root, root.truncated(), error);
+    return printResult(root, root.truncated(), error, conditions | root.conditions());
   }
   if (name == "cmp") {
-    std::printf("result: %d\ntruncated: no\nfailed: no\n", a.compare(b));
-    return 0;
+    std::printf("result: %d\ntruncated: no\nfailed: no\nconditions: %s\n", a.compare(b),
+                conditionNames(conditions).c_str());
+    return overflowed ? 1 : 0;
   }
-  if (name == "sql") return printNumeric(a, n, scale);
+  if (name == "sql") return printNumeric(a, n, scale, conditions);
   QzbReal result;
   if (name == "mod")
     result = a.modulo(b);
@@ -129,16 +162,20 @@ int run(const std::vector<std::string>& args) {
     result = a.floor();
   else
     result = a.ceiling();
-  return printResult(result, false, result.isNull());
+  return printResult(result, false, result.isNull(), conditions | result.conditions());
 }
 
 qzb::RegisterCommand decimal([](CLI::App& app) {
   CLI::App* command =
       app.add_subcommand("decimal", "Compute with 52-digit decimal numbers (QzbReal)");
-  static std::vector<std::string> args;
-  command->add_option("args", args, "OP and its operands");
+  // Everything after the verb is handed over as it stands, so that operands such as -.5 or
+  // -Infinity are numbers, not options.
+  command->prefix_command();
   command->footer(usage);
-  command->callback([] { qzb::exitCode() = qzb::withLibrary([] { return run(args); }); });
+  command->callback([command] {
+    const std::vector<std::string> args = command->remaining();
+    qzb::exitCode() = qzb::withLibrary([&] { return run(args); });
+  });
 });
 
 }  // namespace

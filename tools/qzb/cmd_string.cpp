@@ -1,4 +1,5 @@
-// qzb string: case mapping, case folding and the UCS-2 form of a text.
+// qzb string: case mapping, case folding and the UCS-2 form of a text. Text that is not
+// valid UTF-8 is refused with the offset of its first invalid byte.
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
@@ -11,7 +12,18 @@ namespace {
 
 enum class Mapping { kUpper, kLower, kFold };
 
+// False, with a message naming the byte and its offset, when the text is not valid UTF-8.
+bool validUtf8(const std::string& text) {
+  const int64 offset = qzbUtf8InvalidOffset(text.c_str());
+  if (offset < 0) return true;
+  std::fprintf(stderr, "qzb string: invalid UTF-8 byte 0x%02X at offset %lld\n",
+               static_cast<unsigned char>(text[static_cast<std::size_t>(offset)]),
+               static_cast<long long>(offset));
+  return false;
+}
+
 int printMapped(Mapping mapping, const std::string& text) {
+  if (!validUtf8(text)) return 1;
   QzbString s;
   s.assign(text.c_str());
   bool ok = !s.isNull();
@@ -31,6 +43,7 @@ int printMapped(Mapping mapping, const std::string& text) {
 
 // The UCS-2 units without the terminator, as four hex digits each.
 int printUnits(const std::string& text) {
+  if (!validUtf8(text)) return 1;
   QzbString s;
   s.assign(text.c_str());
   QzUtf8ToUC* units = s.isNull() ? nullptr : s.asUCS2();
