@@ -1,26 +1,18 @@
 // qzb ls, qzb text and qzb records on the command line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "file_fixture.h"
+#include "tool_run.h"
 
 namespace {
 
 // Standard output and error of `qzb ARGUMENTS`, and whether it exited with 0.
 std::string run(const std::string& arguments, bool* succeeded) {
-  const std::string command = std::string(QZB_QZB_TOOL) + " " + arguments + " 2>&1";
-  FILE* output = popen(command.c_str(), "r");
-  std::string text;
-  if (output == nullptr) {
-    *succeeded = false;
-    return text;
-  }
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) text += buffer;
-  *succeeded = pclose(output) == 0;
-  return text;
+  const ToolResult result = runTool(arguments, "", true);
+  *succeeded = result.exitCode == 0;
+  return result.out;
 }
 
 TEST(QzbFilesCommand, TextShowsChecksAndConverts) {

@@ -4,9 +4,16 @@
 #include <algorithm>
 #include <string>
 
-#include "qzb_tool.h"
+#include "tool_run.h"
 
 namespace {
+
+// The standard output of `qzb ARGUMENTS` (with standard error when asked) and its exit code.
+std::string runQzb(const std::string& arguments, int* status, bool withErrors = false) {
+  const ToolResult result = runTool(arguments, "", withErrors);
+  *status = result.exitCode;
+  return result.out;
+}
 
 TEST(QzbStringCommand, MapsFoldsAndShowsUnits) {
   struct Case {
@@ -41,12 +48,12 @@ TEST(QzbStringCommand, InvalidUtf8IsRefusedWithItsOffset) {
     const std::string output =
         runQzb(std::string("string ") + verb + " 'ab\xC3\xA9\xC3('", &status, true);
     EXPECT_EQ(output, "qzb string: invalid UTF-8 byte 0xC3 at offset 4\n") << verb;
-    EXPECT_EQ((status >> 8) & 0xFF, 1) << verb;
+    EXPECT_EQ(status, 1) << verb;
   }
   int status = 0;
   EXPECT_EQ(runQzb("string upper '\xED\xA0\x80'", &status, true),
             "qzb string: invalid UTF-8 byte 0xED at offset 0\n");
-  EXPECT_EQ((status >> 8) & 0xFF, 1);
+  EXPECT_EQ(status, 1);
 }
 
 TEST(QzbStringCommand, UuidPrintsTheCountAsked) {

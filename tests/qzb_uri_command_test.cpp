@@ -1,24 +1,16 @@
 // qzb uri and qzb attrs on the command line.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
+#include "tool_run.h"
 namespace {
 
-// The standard output of `qzb ARGUMENTS` and its exit status.
+// The standard output of `qzb ARGUMENTS` and its exit code.
 std::string run(const std::string& arguments, int* status) {
-  const std::string command = std::string(QZB_QZB_TOOL) + " " + arguments + " 2>/dev/null";
-  FILE* output = popen(command.c_str(), "r");
-  std::string text;
-  if (output == nullptr) {
-    *status = -1;
-    return text;
-  }
-  char buffer[256];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) text += buffer;
-  *status = pclose(output);
-  return text;
+  const ToolResult result = runTool(arguments);
+  *status = result.exitCode;
+  return result.out;
 }
 
 struct Case {

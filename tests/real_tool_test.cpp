@@ -1,12 +1,9 @@
 // qzb decimal: the built tool's output and exit codes for a few operations.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
+
+#include "tool_run.h"
 
 namespace {
 
@@ -16,17 +13,8 @@ struct ToolRun {
 };
 
 ToolRun runDecimal(const std::string& arguments) {
-  // One file per build tree, so that builds can run their tests at the same time.
-  const std::string out = ::testing::TempDir() + "qzb_decimal_test." +
-                          std::to_string(std::hash<std::string>{}(QZB_QZB_TOOL)) + ".out";
-  const std::string command =
-      std::string(QZB_QZB_TOOL) + " decimal " + arguments + " >" + out + " 2>/dev/null";
-  const int status = std::system(command.c_str());
-  std::ifstream in(out);
-  std::stringstream text;
-  text << in.rdbuf();
-  std::remove(out.c_str());
-  return {(status >> 8) & 0xFF, text.str()};
+  const ToolResult result = runTool("decimal " + arguments);
+  return {result.exitCode, result.out};
 }
 
 TEST(RealTool, OperationsPrintResultAndFlags) {

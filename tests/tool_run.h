@@ -16,14 +16,17 @@ struct ToolResult {
   std::string err;
 };
 
-// `prefix` goes before the tool's path (environment settings such as "LC_ALL=C").
-inline ToolResult runTool(const std::string& arguments, const std::string& prefix = "") {
+// `prefix` goes before the tool's path (environment settings such as "LC_ALL=C"). With
+// `errorsInOut`, standard error goes into `out` as the tool interleaves them.
+inline ToolResult runTool(const std::string& arguments, const std::string& prefix = "",
+                          bool errorsInOut = false) {
   // One error file per build tree and test, so that tests can run at the same time.
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   const std::string errPath = ::testing::TempDir() + "qzb_tool_run." +
                               std::to_string(std::hash<std::string>{}(QZB_QZB_TOOL)) + "." +
                               test->test_suite_name() + "." + test->name() + ".err";
-  const std::string command = prefix + " " + QZB_QZB_TOOL + " " + arguments + " 2>" + errPath;
+  const std::string command = prefix + " " + QZB_QZB_TOOL + " " + arguments +
+                              (errorsInOut ? std::string(" 2>&1") : " 2>" + errPath);
   ToolResult result;
   FILE* output = popen(command.c_str(), "r");
   if (output == nullptr) return result;
