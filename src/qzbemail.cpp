@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "owned_handle.h"
 #include "platform/chr/uchar.h"
 #include "platform/fio/fio.h"
 #include "platform/fio/fio_file.h"
@@ -119,23 +120,8 @@ void appendLines(std::string& out, const char* run, std::size_t length) {
   }
 }
 
-class OpenFile {
- public:
-  OpenFile() = default;
-  ~OpenFile() { np_fio_close(handle); }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  np_fio_file* handle = nullptr;
-};
-
-class ProcessHandle {
- public:
-  ProcessHandle() = default;
-  ~ProcessHandle() { np_proc_destroy(handle); }
-  ProcessHandle(const ProcessHandle&) = delete;
-  ProcessHandle& operator=(const ProcessHandle&) = delete;
-  np_proc* handle = nullptr;
-};
+using OpenFile = OwnedHandle<np_fio_file, np_fio_close>;
+using ProcessHandle = OwnedHandle<np_proc, np_proc_destroy>;
 
 }  // namespace
 

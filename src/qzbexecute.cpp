@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "owned_handle.h"
 #include "platform/chr/uchar.h"
 #include "platform/fio/fio_file.h"
 #include "platform/sys/proc.h"
@@ -48,14 +49,7 @@ class CaptureFile {
   np_fio_file* handle_ = nullptr;
 };
 
-class ProcessHandle {
- public:
-  ProcessHandle() = default;
-  ~ProcessHandle() { np_proc_destroy(handle); }
-  ProcessHandle(const ProcessHandle&) = delete;
-  ProcessHandle& operator=(const ProcessHandle&) = delete;
-  np_proc* handle = nullptr;
-};
+using ProcessHandle = OwnedHandle<np_proc, np_proc_destroy>;
 
 // The shell's form of one word: between double quotes when it holds a space and does not
 // begin with a double quote.

@@ -9,14 +9,6 @@
 
 namespace {
 
-// Closes the descriptor on every path.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) np_os().close(fd);
-  }
-};
-
 std::string directoryOf(const char* path) {
   const char* slash = std::strrchr(path, '/');
   if (slash == nullptr) return ".";
@@ -25,7 +17,8 @@ std::string directoryOf(const char* path) {
 }
 
 int syncPath(const char* path, int flags) {
-  const Descriptor file{np_os_retry([&] { return np_os().open(path, flags | O_CLOEXEC, 0); })};
+  const np_os_descriptor file{
+      np_os_retry([&] { return np_os().open(path, flags | O_CLOEXEC, 0); })};
   if (file.fd < 0) return errno;
   return np_os_retry([&] { return np_os().fsync(file.fd); }) == 0 ? 0 : errno;
 }
@@ -55,7 +48,7 @@ int np_fio_replace_begin(const char* target, std::string& temporary) {
 int np_fio_replace_commit(const std::string& temporary, const char* target) {
   int error = 0;
   {
-    const Descriptor file{
+    const np_os_descriptor file{
         np_os_retry([&] { return np_os().open(temporary.c_str(), O_RDWR | O_CLOEXEC, 0); })};
     struct stat status {};
     if (file.fd < 0) {

@@ -4,22 +4,13 @@
 
 #include "platform/os/os.h"
 
-namespace {
-
-// Closes the descriptor on every path.
-struct Descriptor {
-  int fd;
-  ~Descriptor() {
-    if (fd >= 0) np_os().close(fd);
-  }
-};
-
-}  // namespace
+namespace {}  // namespace
 
 int np_fio_read_whole(const char* path, std::string& data, std::size_t limit) {
   data.clear();
   if (path == nullptr) return EINVAL;
-  const Descriptor file{np_os_retry([&] { return np_os().open(path, O_RDONLY | O_CLOEXEC, 0); })};
+  const np_os_descriptor file{
+      np_os_retry([&] { return np_os().open(path, O_RDONLY | O_CLOEXEC, 0); })};
   if (file.fd < 0) return errno;
   struct stat status {};
   if (np_os().fstat(file.fd, &status) != 0) return errno;

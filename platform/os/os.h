@@ -91,6 +91,18 @@ const np_os_calls& np_os_system();
 // Puts every entry of the table back to the system's function.
 void np_os_restore();
 
+// Owns a descriptor for one scope and closes it on every path.
+struct np_os_descriptor {
+  int fd = -1;
+  np_os_descriptor() = default;
+  explicit np_os_descriptor(int descriptor) : fd(descriptor) {}
+  ~np_os_descriptor() {
+    if (fd >= 0) np_os().close(fd);
+  }
+  np_os_descriptor(const np_os_descriptor&) = delete;
+  np_os_descriptor& operator=(const np_os_descriptor&) = delete;
+};
+
 // Repeats a call while it fails with EINTR; returns its last result.
 template <typename Call>
 auto np_os_retry(Call call) -> decltype(call()) {
