@@ -4,8 +4,6 @@
 
 #include "platform/os/os.h"
 
-namespace {}  // namespace
-
 int np_fio_read_whole(const char* path, std::string& data, std::size_t limit) {
   data.clear();
   if (path == nullptr) return EINVAL;
