@@ -10,15 +10,6 @@
 
 namespace {
 
-bool isValidUtf8(const char* text) {
-  for (const char* p = text; *p != '\0';) {
-    int length = 1;
-    if (np_uchar_toint(p, &length) < 0) return false;
-    p += length;
-  }
-  return true;
-}
-
 // The encoding that entries which are not UTF-8 are read in.
 int sourceEncoding() {
   char charset[4096];
@@ -45,7 +36,8 @@ std::vector<std::string> np_env_entries_utf8() {
   std::vector<std::string> entries;
   int encoding = 0;  // found on the first entry that needs it
   for (std::string& entry : np_env_entries()) {
-    if (isValidUtf8(entry.c_str())) {
+    const long size = static_cast<long>(entry.size());
+    if (np_uchar_validlength(entry.data(), size) == size) {
       entries.push_back(std::move(entry));
       continue;
     }
