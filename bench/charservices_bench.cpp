@@ -13,7 +13,7 @@
 
 #include "platform/chr/uchar.h"
 #include "platform/chr/ucs2.h"
-#include "platform/str/numparse.h"
+#include "platform/number/numparse.h"
 
 namespace {
 

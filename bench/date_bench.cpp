@@ -6,7 +6,7 @@
 #include <ctime>
 #include <string>
 
-#include "platform/str/date.h"
+#include "platform/date/date.h"
 #include "qzbase/date.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/str/date.h"
+#include "platform/date/date.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/str/date.h"
+#include "platform/date/date.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/type_detection.h"
 

@@ -9,7 +9,7 @@
 
 #include "qzbase/lifecycle.h"
 #include "qzbase/real.h"
-#include "src/decimal_internal.h"
+#include "src/values/real_internal.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "platform/chr/uchar.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/string.h"
-#include "src/string_format_internal.h"
+#include "src/text/string_format_internal.h"
 
 namespace {
 

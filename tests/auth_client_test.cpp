@@ -12,7 +12,7 @@
 #include "platform/auth/as_client.h"
 #include "platform/auth/as_location.h"
 #include "platform/auth/as_store.h"
-#include "platform/str/protect_text.h"
+#include "platform/crypto/protect_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "library_fixture.h"
 #include "platform/auth/as_admin.h"
 #include "platform/auth/as_password.h"
-#include "platform/str/protect.h"
+#include "platform/crypto/protect.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
 #include "qzbase/subject.h"

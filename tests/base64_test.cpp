@@ -1,6 +1,6 @@
 // Base64 of the string services: the standard alphabet with padding, measuring, and a
 // destination that is too small.
-#include "platform/str/base64.h"
+#include "platform/crypto/base64.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/str/date.h"
+#include "platform/date/date.h"
 
 namespace {
 

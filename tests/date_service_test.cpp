@@ -9,8 +9,8 @@
 #include <sstream>
 #include <string>
 
+#include "platform/date/date.h"
 #include "platform/os/os.h"
-#include "platform/str/date.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <string>
 
 #include "library_fixture.h"
+#include "platform/date/date.h"
 #include "platform/os/os.h"
-#include "platform/str/date.h"
-#include "src/date_patterns.h"
+#include "src/values/date_patterns.h"
 
 namespace {
 

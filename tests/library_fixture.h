@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "qzbase/lifecycle.h"
-#include "src/mempool_internal.h"
-#include "src/option_store_internal.h"
+#include "src/config/config_options_internal.h"
+#include "src/core/mempool_internal.h"
 
 class LibraryTest : public ::testing::Test {
  protected:

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "qzbase/mempool.h"
-#include "src/lifecycle_internal.h"
+#include "src/frame/lifecycle_internal.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Locale-independent number parsing of the string services.
-#include "platform/str/numparse.h"
+#include "platform/number/numparse.h"
 
 #include <gtest/gtest.h>
 

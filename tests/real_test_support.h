@@ -6,7 +6,7 @@
 
 #include "platform/decimal/decsext.h"
 #include "qzbase/real.h"
-#include "src/decimal_internal.h"
+#include "src/values/real_internal.h"
 
 inline QzbReal real(const char* text) {
   QzbReal r;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "library_fixture.h"
-#include "src/shared_buffer_internal.h"
+#include "src/core/shared_buffer_internal.h"
 
 struct ManagerRelease {
   void operator()(SharedBufferManager* manager) const { manager->release(); }

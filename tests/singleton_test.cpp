@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library_fixture.h"
-#include "src/singleton_internal.h"
+#include "src/core/singleton_internal.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "library_fixture.h"
 #include "qzbase/string.h"
-#include "src/string_internal.h"
+#include "src/text/string_internal.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "library_fixture.h"
 #include "platform/chr/uchar.h"
 #include "qzbase/string.h"
-#include "src/string_internal.h"
-#include "src/text_bytes.h"
+#include "src/text/string_internal.h"
+#include "src/text/text_bytes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 
 #include "file_fixture.h"
 #include "library_fixture.h"
-#include "platform/str/protect.h"
+#include "platform/crypto/protect.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/protect.h"
 

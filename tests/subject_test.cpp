@@ -6,9 +6,9 @@
 
 #include "auth_fixture.h"
 #include "platform/auth/as_client.h"
-#include "platform/str/protect_text.h"
+#include "platform/crypto/protect_text.h"
 #include "qzbase/date.h"
-#include "src/mempool_internal.h"
+#include "src/core/mempool_internal.h"
 
 namespace {
 

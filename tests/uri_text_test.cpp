@@ -5,7 +5,7 @@
 
 #include "library_fixture.h"
 #include "qzbase/uri.h"
-#include "src/mempool_internal.h"
+#include "src/core/mempool_internal.h"
 #include "uri_test_support.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "library_fixture.h"
-#include "src/variant_internal.h"
+#include "src/values/variant_internal.h"
 
 namespace {
 

@@ -1,7 +1,9 @@
-// Library frame: initialisation, shutdown, shutdown handlers and catalogue texts.
+// Library frame: initialisation, shutdown and shutdown handlers (the catalogue texts are
+// in messages.h, included here for the callers that expect them).
 #pragma once
 
 #include "qzbase/defs.h"
+#include "qzbase/messages.h"
 #include "qzbase/string.h"
 
 extern "C" {
@@ -13,12 +15,5 @@ QZB_EXPORT void qzbShutdown();
 QZB_EXPORT void qzbRegisterShutdownHandler(void (*handler)(void*), void* argument);
 }
 
-// Catalogue texts with their arguments substituted.
-QZB_EXPORT QzbString qzb_get_message(const char* sourceFile, int line, const char* catalogue,
-                                     int messageNumber, ...);
-QZB_EXPORT QzbString qzb_get_fragment(int fragmentNumber, ...);
-
-// The library's version text, and the directory and locale of the message catalogue
-// in use (empty while only the built-in English texts are available).
+// The library's version text.
 QZB_EXPORT const char* qzbVersion();
-QZB_EXPORT QzbString qzbMessageCatalogueInUse();

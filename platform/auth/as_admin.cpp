@@ -1,7 +1,7 @@
 #include "platform/auth/as_admin.h"
 
 #include "platform/auth/as_password.h"
-#include "platform/str/protect_text.h"
+#include "platform/crypto/protect_text.h"
 
 namespace {
 

@@ -8,10 +8,10 @@
 #include "platform/auth/as_location.h"
 #include "platform/auth/as_password.h"
 #include "platform/auth/as_store.h"
+#include "platform/crypto/protect_text.h"
+#include "platform/crypto/secret.h"
+#include "platform/crypto/sodium_ready.h"
 #include "platform/log/qzlog.h"
-#include "platform/str/protect_text.h"
-#include "platform/str/secret.h"
-#include "platform/str/sodium_ready.h"
 
 struct ASSubject {
   std::string name;

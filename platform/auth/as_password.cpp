@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-#include "platform/str/sodium_ready.h"
+#include "platform/crypto/sodium_ready.h"
 
 namespace {
 

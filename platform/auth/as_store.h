@@ -11,7 +11,7 @@
 // authenticates in, its resolved name and its Argon2id password hash (libsodium's
 // "$argon2id$..." string). A credential line, after the line of its user, holds what that
 // user signs in to another domain with: the user name there and the password as a
-// protected string (platform/str/protect.h, the key of `qzb protect`). Names compare as
+// protected string (platform/crypto/protect.h, the key of `qzb protect`). Names compare as
 // bytes; a user appears once, a user's domain in at most one credential. Fields are never
 // empty and hold no control characters. A file that breaks any of this is refused as a
 // whole, with the number of the first bad line.

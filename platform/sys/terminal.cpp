@@ -2,8 +2,8 @@
 
 #include <cstring>
 
+#include "platform/crypto/secret.h"
 #include "platform/os/os.h"
-#include "platform/str/secret.h"
 
 namespace {
 

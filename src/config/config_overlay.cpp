@@ -1,0 +1,151 @@
+// QzbConfigOverlay: a user's option file edited over a read-only system file.
+#include <map>
+
+#include "qzbase/config.h"
+#include "src/core/no_throw.h"
+
+namespace {
+
+struct KeyFlags {
+  bool inBase;
+  bool inOverlay;
+};
+
+}  // namespace
+
+struct QzbConfigOverlay::State {
+  QzbConfigFile base;
+  QzbConfigFile overlay;
+  std::map<QzbString, KeyFlags, QzbStringLessInsensitive> keys;
+  QzbString errorText;
+};
+
+QzbConfigOverlay::QzbConfigOverlay() : state_(new (std::nothrow) State) {}
+
+QzbConfigOverlay::~QzbConfigOverlay() {
+  delete state_;
+}
+
+QzbConfigOverlay::QzbConfigOverlay(const QzbConfigOverlay& other)
+    : state_(other.state_ == nullptr ? nullptr : new (std::nothrow) State) {
+  if (state_ != nullptr) qzbNoThrow([&] { *state_ = *other.state_; });
+}
+
+QzbConfigOverlay& QzbConfigOverlay::operator=(const QzbConfigOverlay& other) {
+  if (this != &other && state_ != nullptr && other.state_ != nullptr) {
+    qzbNoThrow([&] { *state_ = *other.state_; });
+  }
+  return *this;
+}
+
+bool QzbConfigOverlay::readBase(const QzbString& path) {
+  if (state_ == nullptr) return false;
+  if (!state_->base.read(path)) {
+    state_->errorText = state_->base.getErrorMessage();
+    return false;
+  }
+  return qzbNoThrow(false, [&] {
+    state_->keys.clear();
+    QzbString key;
+    QzbString value;
+    for (bool more = state_->base.getNextEntry(true, &key, &value); more;
+         more = state_->base.getNextEntry(false, &key, &value)) {
+      state_->keys[key] = {true, false};
+    }
+    return true;
+  });
+}
+
+bool QzbConfigOverlay::readOverlay(const QzbString& path) {
+  if (state_ == nullptr) return false;
+  if (!state_->overlay.read(path)) {
+    state_->errorText = state_->overlay.getErrorMessage();
+    return false;
+  }
+  return qzbNoThrow(false, [&] {
+    QzbString key;
+    QzbString value;
+    for (bool more = state_->overlay.getNextEntry(true, &key, &value); more;
+         more = state_->overlay.getNextEntry(false, &key, &value)) {
+      const bool inBase = state_->keys.count(key) != 0;
+      state_->keys[key] = {inBase, true};
+    }
+    return true;
+  });
+}
+
+bool QzbConfigOverlay::writeOverlay(const QzbString& path) {
+  if (state_ == nullptr) return false;
+  if (!state_->overlay.write(path)) {
+    state_->errorText = state_->overlay.getErrorMessage();
+    return false;
+  }
+  return true;
+}
+
+int QzbConfigOverlay::getEntryCount() {
+  return state_ == nullptr ? 0 : static_cast<int>(state_->keys.size());
+}
+
+bool QzbConfigOverlay::getEntry(int index, QzbString* key, QzbString* baseValue,
+                                QzbString* overlayValue) {
+  if (state_ == nullptr || index < 0 || index >= getEntryCount()) {
+    key->setNull();
+    baseValue->setNull();
+    overlayValue->setNull();
+    return false;
+  }
+  auto entry = state_->keys.begin();
+  std::advance(entry, index);
+  *key = entry->first;
+  if (entry->second.inBase) *baseValue = state_->base.getEntry(entry->first);
+  if (entry->second.inOverlay) *overlayValue = state_->overlay.getEntry(entry->first);
+  return true;
+}
+
+void QzbConfigOverlay::setOverlayEntry(const QzbString& key, const QzbString& value) {
+  if (state_ == nullptr) return;
+  qzbNoThrow([&] {
+    const auto found = state_->keys.find(key);
+    if (value.length() > 0) {
+      QzbString baseComment;
+      if (found == state_->keys.end()) {
+        state_->keys[key] = {false, true};
+      } else if (!found->second.inOverlay) {
+        found->second = {true, true};
+        baseComment = state_->base.getEntryComment(key);
+      }
+      state_->overlay.setEntry(key, value);
+      if (baseComment.length() > 0) state_->overlay.setEntryComment(key, baseComment);
+      return;
+    }
+    if (found == state_->keys.end() || !found->second.inOverlay) return;
+    if (!found->second.inBase) state_->keys.erase(found);
+    state_->overlay.deleteEntry(key);
+  });
+}
+
+QzbString QzbConfigOverlay::getEntryComment(const QzbString& key) {
+  if (state_ == nullptr) return QzbString();
+  const auto found = state_->keys.find(key);
+  if (found == state_->keys.end()) return QzbString();
+  QzbString comment;
+  if (found->second.inOverlay) comment = state_->overlay.getEntryComment(key);
+  if (comment.length() == 0 && found->second.inBase) comment = state_->base.getEntryComment(key);
+  return comment;
+}
+
+void QzbConfigOverlay::setEntryComment(const QzbString& key, const QzbString& comment) {
+  if (state_ == nullptr) return;
+  const auto found = state_->keys.find(key);
+  if (found == state_->keys.end()) return;
+  if (!found->second.inOverlay) {
+    state_->overlay.setEntry(key, state_->base.getEntry(key));
+    found->second = {true, true};
+  }
+  state_->overlay.setEntryComment(key, comment);
+}
+
+QzbString QzbConfigOverlay::getErrorMessage() {
+  return state_ == nullptr ? QzbString() : state_->errorText;
+}

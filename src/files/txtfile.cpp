@@ -1,0 +1,406 @@
+// QzbTxtFile over the platform's text layer; QzbTxtFileFW over its binary files.
+#include "qzbase/txtfile.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "platform/chr/encoding.h"
+#include "platform/fio/fio_file.h"
+#include "platform/fio/fio_text.h"
+#include "qzbase/messages.h"
+
+namespace {
+
+constexpr const char* kSource = "src/qzbtxtfile";
+constexpr const char* kCatalogue = "Base Services";
+
+// Open-flag words of the three modes; -1 for another value.
+int modeFlags(int mode) {
+  switch (mode) {
+    case 0:
+      return NP_FIO_EXISTING | NP_FIO_READ;  // 9
+    case 1:
+      return NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ | NP_FIO_TRUNCATE;  // 78
+    case 2:
+      return NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ;  // 14
+    default:
+      return -1;
+  }
+}
+
+const char* description(int code) {
+  const char* text = np_fio_errdesc(code);
+  return text != nullptr ? text : "";
+}
+
+int64 sizeOf(const std::string& path) {
+  np_fio_status status{};
+  return np_fio_stat64(path.c_str(), &status) == 0 ? status.size : 0;
+}
+
+}  // namespace
+
+struct QzbTxtFile::State {
+  np_fio_text* handle = nullptr;
+  bool open = false;
+  int64 position = 0;
+  std::string path;
+};
+
+QzbTxtFile::QzbTxtFile() : state_(new (std::nothrow) State) {}
+
+QzbTxtFile::~QzbTxtFile() {
+  close();
+  delete state_;
+}
+
+bool QzbTxtFile::open(const char* path, Mode mode, int encoding, int options) {
+  if (state_ == nullptr) return false;
+  if (state_->open && !close()) return false;
+  const int flags = modeFlags(mode);
+  if (flags < 0) return false;
+  const int rc = np_fio_text_open(path, flags, encoding, options, &state_->handle);
+  if (rc == NP_FIO_TEXT_EBADENC) {
+    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 335);
+    return false;
+  }
+  if (rc != 0) {
+    const char* text = np_fio_errdesc(rc);
+    errorText_ = text != nullptr && text[0] != '\0'
+                     ? qzb_get_message(kSource, __LINE__, kCatalogue, 1353, path, text)
+                     : qzb_get_message(kSource, __LINE__, kCatalogue, 1352, path, rc);
+    return false;
+  }
+  if (mode == Append && np_fio_text_unwind(state_->handle) != 0) {
+    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 336);
+    np_fio_text_close(state_->handle);
+    state_->handle = nullptr;
+    return false;
+  }
+  try {
+    state_->path = path;
+  } catch (const std::bad_alloc&) {
+    state_->path.clear();
+  }
+  state_->open = true;
+  return true;
+}
+
+bool QzbTxtFile::close() {
+  if (state_ == nullptr || !state_->open) return true;
+  const int rc = np_fio_text_close(state_->handle);
+  state_->open = false;
+  state_->handle = nullptr;
+  state_->position = 0;
+  if (rc != 0) {
+    // What was written but still buffered is lost: say so rather than report success.
+    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(rc));
+    return false;
+  }
+  return true;
+}
+
+int QzbTxtFile::read(char* buffer, unsigned int size) {
+  if (state_ == nullptr || !state_->open) return -1;
+  const int n =
+      np_fio_text_read(state_->handle, -1, buffer, static_cast<int>(std::min(size, 0x7FFFFFFFu)));
+  if (n < 0) return -1;
+  state_->position += n;
+  return n;
+}
+
+int QzbTxtFile::readln(char* buffer, unsigned int size, bool* complete) {
+  if (complete != nullptr) *complete = false;
+  if (state_ == nullptr || !state_->open) return -1;
+  int flag = 0;
+  const int n = np_fio_text_readline(state_->handle, buffer,
+                                     static_cast<int>(std::min(size, 0x7FFFFFFFu)), &flag);
+  if (n < 0) {
+    const int code = np_fio_text_geterr(state_->handle);
+    if (code == NP_FIO_TEXT_EBADENC) {
+      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 335);
+    } else if (code == NP_FIO_TEXT_EILSEQ) {
+      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 337);
+    } else {
+      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(code));
+    }
+    return -1;
+  }
+  if (n == 0 && flag == 0) return -2;
+  state_->position += n;
+  if (flag != 0 && complete != nullptr) *complete = true;
+  return n;
+}
+
+bool QzbTxtFile::write(const char* text) {
+  return write(text, -1);
+}
+
+bool QzbTxtFile::write(const char* text, int length) {
+  if (state_ == nullptr || !state_->open) return false;
+  const int n = np_fio_text_write(state_->handle, text, length);
+  if (n < 0) return false;
+  state_->position += n;
+  return true;
+}
+
+bool QzbTxtFile::writeln(const char* text) {
+  if (state_ == nullptr || !state_->open) return false;
+  const int n = np_fio_text_writeline(state_->handle, text);
+  if (n < 0) return false;
+  state_->position += n;
+  return true;
+}
+
+int QzbTxtFile::skip(int count) {
+  if (state_ == nullptr || !state_->open) return -1;
+  const int n = np_fio_text_skip(state_->handle, count);
+  if (n < 0) return -1;
+  state_->position += n;
+  return n;
+}
+
+int QzbTxtFile::skipline() {
+  if (state_ == nullptr || !state_->open) return -1;
+  const int n = np_fio_text_skipline(state_->handle);
+  if (n < 0) return -1;
+  state_->position += n;
+  return n;
+}
+
+int QzbTxtFile::rewind() {
+  if (state_ == nullptr || !state_->open) return -1;
+  np_fio_text_rewind(state_->handle);
+  state_->position = 0;
+  return 0;
+}
+
+int64 QzbTxtFile::size() {
+  if (state_ == nullptr || !state_->open) return 0;
+  return sizeOf(state_->path);
+}
+
+int64 QzbTxtFile::tell() {
+  return state_ == nullptr ? 0 : state_->position;
+}
+
+int QzbTxtFile::getencoding() {
+  if (state_ == nullptr || !state_->open) return -1;
+  return np_fio_text_getenc(state_->handle);
+}
+
+QzbString QzbTxtFile::getErrorMessage() {
+  return errorText_;
+}
+
+int64 QzbTxtFile::getErrorOffset() {
+  if (state_ == nullptr || !state_->open) return -1;
+  return np_fio_text_errpos(state_->handle);
+}
+
+// A block of bytes given back by unread.
+struct Pushback {
+  char* bytes;
+  char* cursor;
+  unsigned int left;
+  Pushback* next;
+};
+
+struct QzbTxtFileFW::State {
+  np_fio_file* handle = nullptr;
+  int encoding = -1;
+  bool skipMark = false;
+  int markLength = 0;
+  bool open = false;
+  int64 position = 0;
+  std::string path;
+  Pushback* pushback = nullptr;
+
+  void freePushback() {
+    while (pushback != nullptr) {
+      Pushback* next = pushback->next;
+      delete[] pushback->bytes;
+      delete pushback;
+      pushback = next;
+    }
+  }
+};
+
+QzbTxtFileFW::QzbTxtFileFW() : state_(new (std::nothrow) State) {}
+
+QzbTxtFileFW::~QzbTxtFileFW() {
+  close();
+  delete state_;
+}
+
+bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) {
+  if (state_ == nullptr) return false;
+  if (state_->open) close();
+  const int flags = modeFlags(mode);
+  if (flags < 0) return false;
+
+  // The text layer finds the encoding (and, for Write, creates or empties the file).
+  np_fio_text* probe = nullptr;
+  int rc = np_fio_text_open(path, flags, encoding, options, &probe);
+  if (rc != 0 || probe == nullptr) {
+    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(rc));
+    return false;
+  }
+  state_->encoding = np_fio_text_getenc(probe);
+  np_fio_text_close(probe);
+
+  state_->skipMark = (options & 3) != 0;
+  state_->markLength = 0;
+  const int binaryFlags = mode == Write ? modeFlags(Append) : flags;
+  rc = np_fio_open(path, binaryFlags, &state_->handle);
+  if (rc != 0) {
+    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(rc));
+    return false;
+  }
+  if (mode == Append) {
+    state_->position = np_fio_seek64(state_->handle, 0, NP_FIO_SEEK_END);
+    if (state_->position < 0) {
+      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 336);
+      np_fio_close(state_->handle);
+      state_->handle = nullptr;
+      state_->position = 0;
+      return false;
+    }
+  } else if (state_->skipMark) {
+    unsigned char start[3] = {};
+    int got = 0;
+    while (got < 3 && np_fio_getb(state_->handle, start + got, 1) >= 1) ++got;
+    if (got == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF) {
+      state_->markLength = 3;
+    } else if (got >= 2 &&
+               ((start[0] == 0xFE && start[1] == 0xFF) || (start[0] == 0xFF && start[1] == 0xFE))) {
+      state_->markLength = 2;
+    }
+    np_fio_seek64(state_->handle, state_->markLength, NP_FIO_SEEK_SET);
+    state_->position = state_->markLength;
+  } else {
+    state_->position = 0;
+  }
+  try {
+    state_->path = path;
+  } catch (const std::bad_alloc&) {
+    state_->path.clear();
+  }
+  state_->open = true;
+  return true;
+}
+
+bool QzbTxtFileFW::close() {
+  if (state_ == nullptr || !state_->open) return true;
+  np_fio_close(state_->handle);
+  state_->open = false;
+  state_->handle = nullptr;
+  state_->position = 0;
+  state_->skipMark = false;
+  state_->markLength = 0;
+  state_->freePushback();
+  return true;
+}
+
+int QzbTxtFileFW::read(char* buffer, unsigned int size) {
+  if (state_ == nullptr || !state_->open) return -1;
+  int total = 0;
+  while (state_->pushback != nullptr) {
+    if (size == 0) return total;
+    Pushback* block = state_->pushback;
+    const unsigned int take = std::min(size, block->left);
+    std::memcpy(buffer, block->cursor, take);
+    block->cursor += take;
+    block->left -= take;
+    buffer += take;
+    state_->position += take;
+    total += static_cast<int>(take);
+    if (take == size) return total;
+    size -= take;
+    state_->pushback = block->next;
+    delete[] block->bytes;
+    delete block;
+  }
+  if (size > 0) {
+    const std::int64_t n = np_fio_getb(state_->handle, buffer, size);
+    if (n < 0) {
+      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 97, "");
+      return -1;
+    }
+    state_->position += n;
+    total += static_cast<int>(n);
+  }
+  return total;
+}
+
+bool QzbTxtFileFW::write(const char* data, int length) {
+  if (state_ == nullptr || !state_->open || length < 0) return false;
+  const std::int64_t n = np_fio_putb(state_->handle, data, length);
+  if (n < 0) return false;
+  state_->position += n;
+  return true;
+}
+
+bool QzbTxtFileFW::recseek(int record, int length) {
+  if (state_ == nullptr || !state_->open) return false;
+  int64 offset = static_cast<int64>(record) * length;
+  if (state_->skipMark) offset += state_->markLength;
+  const std::int64_t r = np_fio_seek64(state_->handle, offset, NP_FIO_SEEK_SET);
+  if (r < 0) return false;
+  state_->position = r;
+  return true;
+}
+
+bool QzbTxtFileFW::unread(const char* data, unsigned int length) {
+  if (state_ == nullptr) return false;
+  if (length == 0) return true;
+  auto* block = new (std::nothrow) Pushback{};
+  char* bytes = new (std::nothrow) char[length];
+  if (block == nullptr || bytes == nullptr) {
+    delete block;
+    delete[] bytes;
+    return false;
+  }
+  std::memcpy(bytes, data, length);
+  *block = Pushback{bytes, bytes, length, state_->pushback};
+  state_->pushback = block;
+  state_->position -= length;
+  return true;
+}
+
+int QzbTxtFileFW::encode(char* out, int outSize, const char* in) {
+  if (state_ == nullptr) return -1;
+  return np_uchar_decode(state_->encoding, in, out, outSize);
+}
+
+int QzbTxtFileFW::decode(char* out, int outSize, const char* in) {
+  if (state_ == nullptr) return -1;
+  return np_uchar_encode(state_->encoding, in, out, outSize);
+}
+
+int64 QzbTxtFileFW::size() {
+  if (state_ == nullptr || !state_->open) return 0;
+  return sizeOf(state_->path);
+}
+
+int64 QzbTxtFileFW::tell() {
+  return state_ == nullptr ? 0 : state_->position;
+}
+
+int QzbTxtFileFW::getencoding() {
+  if (state_ == nullptr || !state_->open) return -1;
+  return state_->encoding;
+}
+
+QzbString QzbTxtFileFW::getErrorMessage() {
+  return errorText_;
+}
+
+int qzbEncodingFromName(const char* name) {
+  return np_uchar_getenc(name);
+}
+
+const char* qzbEncodingName(int encoding) {
+  return np_uchar_encname(encoding);
+}

@@ -1,0 +1,545 @@
+// QzbEmail: composes the MIME message file through the file services and sends it with the
+// mail command through the process services.
+#include "qzbase/email.h"
+
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "platform/chr/uchar.h"
+#include "platform/crypto/base64.h"
+#include "platform/fio/fio.h"
+#include "platform/fio/fio_file.h"
+#include "platform/sys/proc.h"
+#include "qzbase/messages.h"
+#include "src/core/owned_handle.h"
+
+namespace {
+
+constexpr const char* kSource = "src/qzbemail";
+constexpr const char* kCatalogue = "Base Services";
+constexpr const char* kLineEnd = "\r\n";
+constexpr int kPathSize = 1024;
+// 57 bytes give one Base64 line of 76 characters.
+constexpr int kBlockBytes = 57;
+constexpr int kLineCharacters = 76;
+constexpr int kMailWaitSeconds = 10;
+
+// True for a byte that must not stand in a header line as it is: the control characters
+// but the tab, and DEL.
+bool isControl(unsigned char c) {
+  return (c < 0x20 && c != '\t') || c == 0x7F;
+}
+
+bool hasControl(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (isControl(static_cast<unsigned char>(*p))) return true;
+  }
+  return false;
+}
+
+// A file name that can stand between double quotes: printable ASCII without '"' and '\'.
+bool isPlainFileName(const char* name) {
+  for (const char* p = name; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c > 0x7E || c == '"' || c == '\\') return false;
+  }
+  return true;
+}
+
+// The RFC 2231 form of a parameter value: UTF-8'' and every byte that is not an
+// attribute character as %XX.
+std::string extendedParameterValue(const char* value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr const char* kSpecials = "*'%()<>@,;:\\\"/[]?=";
+  std::string encoded = "UTF-8''";
+  for (const char* p = value; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c > 0x20 && c < 0x7F && std::strchr(kSpecials, c) == nullptr) {
+      encoded += static_cast<char>(c);
+    } else {
+      encoded += '%';
+      encoded += kHex[c >> 4];
+      encoded += kHex[c & 15];
+    }
+  }
+  return encoded;
+}
+
+// The text between single quotes, each single quote written as '\'': one shell word that
+// the shell takes literally.
+std::string shellWord(const char* text) {
+  std::string word = "'";
+  for (const char* p = text; *p != '\0'; ++p) {
+    if (*p == '\'') {
+      word += "'\\''";
+    } else {
+      word += *p;
+    }
+  }
+  return word + "'";
+}
+
+// The command template with every "%T" and "%B" replaced by `to` and `path` as literal
+// shell words, in one pass, so that a value is never scanned again. A placeholder wrapped
+// in quotes of its own is replaced with them; one inside a longer quoted text closes the
+// quotes around the word and opens them again.
+std::string fillTemplate(const char* commandTemplate, const char* to, const char* path) {
+  const auto isPlaceholder = [](const char* p) {
+    return p[0] == '%' && (p[1] == 'T' || p[1] == 'B');
+  };
+  std::string line;
+  char quote = 0;  // the quote open at this point of the template, if any
+  for (const char* p = commandTemplate; *p != '\0';) {
+    const char c = *p;
+    const bool wrapped = quote == 0 && (c == '\'' || c == '"') && isPlaceholder(p + 1) && p[3] == c;
+    if (wrapped || isPlaceholder(p)) {
+      const char* placeholder = wrapped ? p + 1 : p;
+      const std::string word = shellWord(placeholder[1] == 'T' ? to : path);
+      line += wrapped || quote == 0 ? word : quote + word + quote;
+      p += wrapped ? 4 : 2;
+      continue;
+    }
+    if (quote == 0 && (c == '\'' || c == '"')) {
+      quote = c;
+    } else if (c == quote) {
+      quote = 0;
+    } else if (c == '\\' && quote != '\'' && (p[1] == '"' || p[1] == '\'' || p[1] == '\\')) {
+      line += *p++;  // an escaped quote or backslash opens or closes nothing
+    }
+    line += *p++;
+  }
+  return line;
+}
+
+void appendLines(std::string& out, const char* run, std::size_t length) {
+  for (std::size_t at = 0; at < length; at += kLineCharacters) {
+    const std::size_t count = length - at < kLineCharacters ? length - at : kLineCharacters;
+    if (at > 0) out += kLineEnd;
+    out.append(run + at, count);
+  }
+}
+
+using OpenFile = OwnedHandle<np_fio_file, np_fio_close>;
+using ProcessHandle = OwnedHandle<np_proc, np_proc_destroy>;
+
+}  // namespace
+
+struct QzbEmail::State {
+  bool deleteFiles = true;
+  bool keepMailFile = false;
+  QzbString errorMessage;
+  QzbString commandTemplate;
+  QzbString to;
+  QzbString from;
+  QzbString subject;
+  std::vector<QzbString> messages;
+  std::vector<QzbString> attachments;
+  QzbString boundary;
+  QzbString temporaryDirectory;
+  char mailPath[kPathSize] = "";
+  char outputPath[kPathSize] = "";
+  np_fio_file* mailFile = nullptr;
+  np_fio_file* outputFile = nullptr;
+  int exitCode = 0;
+
+  void closeFiles() {
+    np_fio_close(mailFile);
+    np_fio_close(outputFile);
+    mailFile = outputFile = nullptr;
+  }
+  // Rewinds the file and cuts it there; false with the message stored on failure.
+  bool empty(np_fio_file* file, const char* path) {
+    if (np_fio_seek64(file, 0, NP_FIO_SEEK_SET) == -1) {
+      errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 453, path);
+      return false;
+    }
+    if (np_fio_trunc(file) != 0) {
+      errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 454, path);
+      return false;
+    }
+    return true;
+  }
+  bool createFile(const char* prefix, char* path, np_fio_file** handle) {
+    const int error = np_fio_tmpfile(temporaryDirectory.asCstr(), prefix, path, kPathSize, handle);
+    if (error == 0) return true;
+    const char* description = np_fio_errdesc(error);
+    errorMessage =
+        qzb_get_message(kSource, __LINE__, kCatalogue, 332, error, temporaryDirectory.asCstr(),
+                        description != nullptr ? description : "");
+    return false;
+  }
+};
+
+QzbEmail::QzbEmail() : state_(new (std::nothrow) State) {}
+
+QzbEmail::~QzbEmail() {
+  if (state_ == nullptr) return;
+  state_->closeFiles();
+  if (state_->deleteFiles) {
+    if (state_->mailPath[0] != '\0' && !state_->keepMailFile) np_fio_unlink(state_->mailPath);
+    if (state_->outputPath[0] != '\0') np_fio_unlink(state_->outputPath);
+  }
+  delete state_;
+}
+
+void QzbEmail::setTo(QzbString to) {
+  if (state_ != nullptr) state_->to = to;
+}
+
+void QzbEmail::setFrom(QzbString from) {
+  if (state_ != nullptr) state_->from = from;
+}
+
+void QzbEmail::setSubject(QzbString subject) {
+  if (state_ != nullptr) state_->subject = subject;
+}
+
+void QzbEmail::addMessage(QzbString text) {
+  if (state_ == nullptr) return;
+  try {
+    state_->messages.push_back(text);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void QzbEmail::addAttachment(QzbString path) {
+  if (state_ == nullptr) return;
+  try {
+    state_->attachments.push_back(path);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void QzbEmail::clearMessages() {
+  if (state_ != nullptr) state_->messages.clear();
+}
+
+void QzbEmail::clearAttachments() {
+  if (state_ != nullptr) state_->attachments.clear();
+}
+
+void QzbEmail::keepEmailFile() {
+  if (state_ != nullptr) state_->keepMailFile = true;
+}
+
+QzbString QzbEmail::getEmailFile() {
+  QzbString path;
+  if (state_ != nullptr) path.assign(state_->mailPath);
+  return path;
+}
+
+QzbString QzbEmail::getErrorMessage() {
+  return state_ != nullptr ? state_->errorMessage : QzbString();
+}
+
+int QzbEmail::getExitCode() {
+  return state_ != nullptr ? state_->exitCode : 0;
+}
+
+bool QzbEmail::writeTo() {
+  if (state_ == nullptr) return false;
+  if (state_->to.isNull()) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 450);
+    return false;
+  }
+  return writeValue(QzbString("To", true), state_->to);
+}
+
+bool QzbEmail::writeFrom() {
+  if (state_ == nullptr) return false;
+  if (state_->from.isNull()) return true;
+  return writeValue(QzbString("From", true), state_->from);
+}
+
+bool QzbEmail::writeSubject() {
+  if (state_ == nullptr) return false;
+  if (state_->subject.isNull()) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 451);
+    return false;
+  }
+  return writeValue(QzbString("Subject", true), state_->subject);
+}
+
+bool QzbEmail::writeValue(QzbString name, QzbString value) {
+  if (state_ == nullptr) return false;
+  int nonAscii = 0;
+  scanStr(value, &nonAscii);
+  // A control character would let the value end its line and begin another header.
+  QzbString written = value;
+  if (nonAscii != 0 || hasControl(value.asCstr())) {
+    written = encodeHeaderValue(value);
+    if (written.isNull()) return false;
+  }
+  if (np_fio_putm(state_->mailFile, name.asCstr(), ": ", written.asCstr(), kLineEnd, nullptr) < 0) {
+    state_->errorMessage =
+        qzb_get_message(kSource, __LINE__, kCatalogue, 449, name.asCstr(), written.asCstr());
+    return false;
+  }
+  return true;
+}
+
+int QzbEmail::scanStr(QzbString text, int* nonAscii) {
+  int ascii = 1;
+  const char* p = text.asCstr();
+  while (*p != '\0') {
+    int length = 0;
+    if (np_uchar_isascii(p, &length) == 0) ascii = 0;
+    p += length > 0 ? length : 1;
+  }
+  if (nonAscii != nullptr) *nonAscii = ascii != 0 ? 0 : 1;
+  return static_cast<int>(p - text.asCstr());
+}
+
+QzbString QzbEmail::encodeBody(QzbString text) {
+  const char* bytes = text.asCstr();
+  const std::int64_t size = static_cast<std::int64_t>(std::strlen(bytes));
+  const std::int64_t length = qzs_b64_encode(bytes, size, nullptr, 0);
+  char* encoded = new (std::nothrow) char[length + 1];
+  QzbString result;
+  if (encoded != nullptr && qzs_b64_encode(bytes, size, encoded, length + 1) >= 0) {
+    result.assign(encoded);
+  }
+  delete[] encoded;
+  if (result.isNull() && state_ != nullptr) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+  }
+  return result;
+}
+
+QzbString QzbEmail::encodeHeaderValue(QzbString value) {
+  const QzbString body = encodeBody(value);
+  if (body.isNull()) return body;
+  QzbString result = qzbStringFormat("=?UTF-8?B?%S?=", &body);
+  if (result.isNull() && state_ != nullptr) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+  }
+  return result;
+}
+
+bool QzbEmail::writeMultipartHeader() {
+  if (state_ == nullptr) return false;
+  if (np_fio_putm(state_->mailFile, "Content-Type: multipart/mixed; boundary=\"",
+                  state_->boundary.asCstr(), "\"", kLineEnd, "MIME-version: 1.0", kLineEnd,
+                  "This is a multi-part message in MIME format.", kLineEnd, kLineEnd,
+                  nullptr) < 0) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    return false;
+  }
+  return true;
+}
+
+bool QzbEmail::writeBoundary(bool last) {
+  if (state_ == nullptr) return false;
+  if (np_fio_putm(state_->mailFile, "--", state_->boundary.asCstr(), last ? "--" : "", kLineEnd,
+                  nullptr) < 0) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 448);
+    return false;
+  }
+  return true;
+}
+
+bool QzbEmail::writeMessage(int index) {
+  if (state_ == nullptr || index < 0 || index >= static_cast<int>(state_->messages.size())) {
+    return false;
+  }
+  const QzbString& text = state_->messages[static_cast<std::size_t>(index)];
+  int nonAscii = 0;
+  scanStr(text, &nonAscii);
+  std::string body;
+  try {
+    if (nonAscii == 0) {
+      body = text.asCstr();
+    } else {
+      const QzbString encoded = encodeBody(text);
+      if (encoded.isNull()) return false;
+      // Lines of 76, as for attachments: a mail server may refuse a longer line.
+      appendLines(body, encoded.asCstr(), encoded.cStrSize() - 1);
+    }
+  } catch (const std::bad_alloc&) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    return false;
+  }
+  writeBoundary(false);
+  if (np_fio_putm(state_->mailFile,
+                  "Content-Type: text/plain; charset=", nonAscii == 0 ? "US-ASCII" : "UTF-8",
+                  kLineEnd, "Content-Transfer-Encoding: ", nonAscii == 0 ? "7bit" : "base64",
+                  kLineEnd, kLineEnd, body.c_str(), kLineEnd, nullptr) < 0) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    return false;
+  }
+  return true;
+}
+
+bool QzbEmail::writeAttachment(int index) {
+  if (state_ == nullptr || index < 0 || index >= static_cast<int>(state_->attachments.size())) {
+    return false;
+  }
+  const char* path = state_->attachments[static_cast<std::size_t>(index)].asCstr();
+  OpenFile attachment;
+  const int opened = np_fio_open(path, NP_FIO_EXISTING | NP_FIO_READ, &attachment.handle);
+  if (opened != 0) {
+    const char* description = np_fio_errdesc(opened);
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 471,
+                                           description != nullptr ? description : "");
+    return false;
+  }
+  char name[kPathSize];
+  np_fio_pparse(path, nullptr, 0, name, sizeof name);
+  std::string disposition;
+  try {
+    disposition = isPlainFileName(name) ? std::string("filename=\"") + name + "\""
+                                        : "filename*=" + extendedParameterValue(name);
+  } catch (const std::bad_alloc&) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    return false;
+  }
+  writeBoundary(false);
+  if (np_fio_putm(state_->mailFile, "Content-Type: application/octet-stream", kLineEnd,
+                  "Content-Transfer-Encoding: base64", kLineEnd,
+                  "Content-Disposition: attachment; ", disposition.c_str(), kLineEnd, kLineEnd,
+                  nullptr) < 0) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    return false;
+  }
+  // Blocks of 57 bytes, each one line of Base64; many blocks are read and written at once.
+  constexpr int kBlocks = 1024;
+  std::vector<unsigned char> input;
+  std::vector<char> output;
+  try {
+    input.resize(kBlockBytes * kBlocks);
+    output.resize((kLineCharacters + 2) * kBlocks + 1);
+  } catch (const std::bad_alloc&) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    return false;
+  }
+  for (;;) {
+    const std::int64_t got =
+        np_fio_getb(attachment.handle, input.data(), static_cast<std::int64_t>(input.size()));
+    if (got < 0) {
+      state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 97, "");
+      return false;
+    }
+    if (got == 0) return true;
+    char* out = output.data();
+    for (std::int64_t at = 0; at < got; at += kBlockBytes) {
+      const std::int64_t block = got - at < kBlockBytes ? got - at : kBlockBytes;
+      const std::int64_t length =
+          qzs_b64_encode(input.data() + at, block, out, kLineCharacters + 1);
+      out += length;
+      *out++ = '\r';
+      *out++ = '\n';
+    }
+    if (np_fio_putb(state_->mailFile, output.data(), out - output.data()) < 0) {
+      state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+      return false;
+    }
+  }
+}
+
+bool QzbEmail::writeBody() {
+  if (state_ == nullptr) return false;
+  if (state_->messages.empty() && state_->attachments.empty()) return true;
+  // A failed step leaves its message and writing goes on; only an attachment stops it. The
+  // result tells whether every step succeeded, so that an incomplete mail is never sent.
+  bool complete = writeMultipartHeader();
+  for (int i = 0; i < static_cast<int>(state_->messages.size()); ++i) {
+    complete = writeMessage(i) && complete;
+  }
+  for (int i = 0; i < static_cast<int>(state_->attachments.size()); ++i) {
+    if (!writeAttachment(i)) return false;
+  }
+  return writeBoundary(true) && complete;
+}
+
+bool QzbEmail::writeEmailTextFile() {
+  if (state_ == nullptr) return false;
+  if (!writeTo() || !writeFrom() || !writeSubject() || !writeBody()) return false;
+  const int closed = np_fio_close(state_->mailFile);
+  state_->mailFile = nullptr;
+  if (closed != 0) {
+    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    return false;
+  }
+  return state_->empty(state_->outputFile, state_->outputPath);
+}
+
+bool QzbEmail::initialize(QzbString temporaryDirectory, QzbString commandTemplate) {
+  if (state_ == nullptr) return false;
+  State& s = *state_;
+  s.temporaryDirectory = temporaryDirectory;
+  s.commandTemplate = commandTemplate;
+  s.exitCode = 0;
+  s.boundary = QzbString("QZ_EMAIL_00", true);
+  s.messages.clear();
+  s.attachments.clear();
+  // The files of an earlier initialize stay where they are, but their handles are closed:
+  // nothing could reach them any more.
+  s.closeFiles();
+  s.mailPath[0] = s.outputPath[0] = '\0';
+  return s.createFile("cmd_email", s.mailPath, &s.mailFile) &&
+         s.createFile("cmd_email", s.outputPath, &s.outputFile);
+}
+
+bool QzbEmail::sendMail() {
+  if (state_ == nullptr) return false;
+  State& s = *state_;
+  if (s.mailFile != nullptr && !s.empty(s.mailFile, s.mailPath)) return false;
+  if (!writeEmailTextFile()) return false;
+
+  std::string line;
+  try {
+    line = fillTemplate(s.commandTemplate.asCstr(), s.to.asCstr(), s.mailPath);
+  } catch (const std::bad_alloc&) {
+    s.errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    return false;
+  }
+  s.commandTemplate.assign(line.c_str());
+
+  bool result = true;
+  {
+    ProcessHandle process;
+    const np_proc_launch launch{nullptr, nullptr, s.outputPath, nullptr};
+    if (np_proc_shellexec(line.c_str(), NP_PROC_NO_INPUT | NP_PROC_CAPTURE, &launch,
+                          &process.handle) != 0) {
+      s.errorMessage =
+          qzb_get_message(kSource, __LINE__, kCatalogue, 380, np_proc_geterr(process.handle));
+      return false;
+    }
+    int state = 0;
+    if (np_proc_wait(process.handle, kMailWaitSeconds, &state, &s.exitCode) != 0) {
+      s.errorMessage =
+          qzb_get_message(kSource, __LINE__, kCatalogue, 377, np_proc_geterr(process.handle));
+      result = false;
+    } else if (state == NP_PROC_ABORTED) {
+      s.errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 378, s.exitCode);
+      result = false;
+    }
+  }
+
+  // Any output of the mail command is its error report.
+  np_fio_status status{};
+  if (np_fio_stat(s.outputPath, &status) != 0 || status.size <= 0) return result;
+  std::vector<char> buffer;
+  QzbString collected("", true);
+  try {
+    buffer.resize(static_cast<std::size_t>(status.size) + 1);
+  } catch (const std::bad_alloc&) {
+    s.errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    return false;
+  }
+  bool error = false;
+  while (np_fio_gets(s.outputFile, buffer.data(), static_cast<std::int64_t>(buffer.size())) > 0) {
+    QzbString piece;
+    piece.assign(buffer.data());
+    piece.trim(false, true);
+    if (collected.length() > 0) collected.append(" ", &error);
+    collected.append(piece, &error);
+  }
+  if (collected.length() > 0) {
+    s.errorMessage =
+        qzb_get_message(kSource, __LINE__, kCatalogue, 333, line.c_str(), collected.asCstr());
+  }
+  return false;
+}
