@@ -4,8 +4,8 @@
 // The character component: counting, walking, classes and case of UTF-8 text (uchar.h),
 // UTF-8 <-> UCS-2 (ucs2.h), the character encodings (encoding.h) and the one UTF-8 decoder
 // of the library (utf8.h). It may include the C++ standard library, the processor's vector
-// intrinsics and ICU (classes, case mapping and folding, charset conversion), and no other
-// part of the platform layer.
+// intrinsics, ICU (classes, case mapping and folding, charset conversion) and platform/bb
+// (the sanitizers' memory marks), and no other part of the platform layer.
 #pragma once
 
 #include <cstddef>

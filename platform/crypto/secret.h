@@ -5,8 +5,7 @@
 #include <new>
 #include <vector>
 
-// Overwrites `size` bytes at `data` with zeros in a way the compiler keeps.
-void np_wipe(void* data, std::size_t size);
+#include "platform/bb/wipe.h"
 
 // An allocator whose storage is wiped before it is freed.
 template <typename T>

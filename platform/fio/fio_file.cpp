@@ -10,7 +10,6 @@
 #include <new>
 
 #include "platform/fio/fio.h"
-#include "platform/fio/fio_text.h"
 #include "platform/os/os.h"
 
 struct np_fio_file {

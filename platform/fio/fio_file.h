@@ -83,8 +83,17 @@ int np_fio_unlink(const char* path);
 int np_fio_tmpfile(const char* directory, const char* prefix, char* name, int nameSize,
                    np_fio_file** handle);
 
+// Error numbers of the file services besides errno values: those of the text layer
+// (fio_text.h). They are numbered here, below the text layer, so that the binary layer can
+// keep a system error from being read as one of them.
+enum : int {
+  NP_FIO_TEXT_EBADENC = 101,  // the encoding is not supported
+  NP_FIO_TEXT_EILSEQ = 102,   // a byte sequence is invalid in the file's encoding
+};
+
 // A text describing an error number of the file services (including the text layer's
-// 101 and 102); null for an unknown number. The text is static.
+// NP_FIO_TEXT_E*); null for an unknown number. The text is static.
 const char* np_fio_errdesc(int code);
-// The error number for the errno a system call left (EIO for 0, 101 and 102).
+// The error number for the errno a system call left (EIO for 0 and for the errno values
+// that coincide with NP_FIO_TEXT_E*).
 int np_fio_errno(int systemError);

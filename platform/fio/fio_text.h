@@ -10,13 +10,9 @@
 
 #include <cstdint>
 
-struct np_fio_text;
+#include "platform/fio/fio_file.h"  // the error numbers NP_FIO_TEXT_E*
 
-// Error numbers of the text layer, besides errno values.
-enum : int {
-  NP_FIO_TEXT_EBADENC = 101,  // the encoding is not supported
-  NP_FIO_TEXT_EILSEQ = 102,   // a byte sequence is invalid in the file's encoding
-};
+struct np_fio_text;
 
 // Option bits.
 enum : int {

@@ -1,10 +1,7 @@
 // Locale-independent number parsing of the string services.
 //
-// The string-services component: numbers (numparse.h), dates (date.h), Base64 (base64.h)
-// and protected strings (protect.h). It may include the C++ standard library, libsodium
-// (protection), the types and constants of the system calls it makes and of the locale's
-// date format (time.h, langinfo.h, fcntl.h, sys/random.h), platform/os, platform/chr,
-// platform/fio, platform/sys and platform/bb.
+// The number component of the string services (dates and secrets are platform/date and
+// platform/crypto). It may include the C++ standard library, platform/chr and platform/bb.
 //
 // Accepted syntax: optional white space (ASCII space, tab, line feed, vertical tab, form
 // feed, carriage return), an optional sign ("+" or "-"), then

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "platform/crypto/secret.h"
+#include "platform/bb/wipe.h"
 #include "platform/os/os.h"
 
 namespace {

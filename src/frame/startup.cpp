@@ -6,9 +6,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fio/fio_file.h"
 #include "platform/log/qzlog.h"
 #include "platform/msg/qzmsg13.h"
-#include "platform/os/os.h"
 #include "platform/sys/dso.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
@@ -193,8 +193,8 @@ bool Startup::configureLogging() {
     return true;
   }
   const QzbString path = option(options_, "BASE/LOGCONFIG_PATH");
-  struct stat status {};
-  if (np_os().stat(path.asCstr(), &status) != 0 || status.st_size == 0) {
+  np_fio_status status{};
+  if (np_fio_stat(path.asCstr(), &status) != 0 || status.size == 0) {
     setError("Specified logging configuration file does not exist.");
     return false;
   }
