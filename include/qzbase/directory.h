@@ -5,6 +5,12 @@
 #include "qzbase/defs.h"
 #include "qzbase/string.h"
 
+/// Flag bits of QzbDirectoryListing::init.
+enum QzbDirectoryFlag : int {
+  QzbDirectoryWithDirs = 1,  ///< directories are listed too
+  QzbDirectorySorted = 2,    ///< entries come in byte order of their names
+};
+
 // Walks the entries of one directory ("." and ".." are never listed). Sizes and time
 // stamps keep their full 64-bit width. Not for use by several threads at once.
 class QZB_EXPORT QzbDirectoryListing {
@@ -14,8 +20,8 @@ class QZB_EXPORT QzbDirectoryListing {
   QzbDirectoryListing& operator=(const QzbDirectoryListing&) = delete;
   virtual ~QzbDirectoryListing();
 
-  // Opens the directory, once per object. Files and hidden entries are listed; flag bit 0
-  // adds directories, bit 1 gives the entries in byte order of their names.
+  // Opens the directory, once per object. Files and hidden entries are listed; `flags` is
+  // a combination of QzbDirectoryFlag bits (QzbDirectoryWithDirs, QzbDirectorySorted).
   bool init(const QzbString& directory, int flags);
   // Moves to the next entry; false at the end (or when not initialised).
   bool next();

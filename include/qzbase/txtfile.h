@@ -1,15 +1,55 @@
 // Text files in any encoding (QzbTxtFile) and fixed-width record files (QzbTxtFileFW).
 //
-// Encodings are the numbers of the platform's character services: -1 finds the encoding
-// from a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE), otherwise takes UTF-8;
-// 1 UTF-8, 2 UTF-16LE, 3 UTF-16BE, 4 UTF-32LE, 5 UTF-32BE, 6 US-ASCII, 7 windows-1252,
-// 8 UCS-2 (UTF-16 in the machine's order), 9 Shift_JIS, 24 ISO-8859-1, and more (see
-// platform/chr/encoding.h). Option bits: 1 skips a byte-order mark of the encoding when
-// reading, 2 starts a new, empty file with the encoding's mark when writing.
+// Encodings are the numbers of QzbEncoding, options the bits of QzbTxtFileOption; the
+// functions take them as int, so a plain number is accepted too.
 #pragma once
 
 #include "qzbase/defs.h"
 #include "qzbase/string.h"
+
+/// The encoding numbers of text and record files (the numbers of the platform's character
+/// services): what open takes and getencoding gives, and what qzbEncodingFromName and
+/// qzbEncodingName translate.
+enum QzbEncoding : int {
+  /// Opening: the encoding of a byte-order mark (UTF-8, UTF-16 LE/BE, UTF-32 LE/BE) at the
+  /// start of the file, otherwise UTF-8.
+  QzbEncodingDetect = -1,
+  QzbEncodingUtf8 = 1,          ///< UTF-8
+  QzbEncodingUtf16LE = 2,       ///< UTF-16, little-endian
+  QzbEncodingUtf16BE = 3,       ///< UTF-16, big-endian
+  QzbEncodingUtf32LE = 4,       ///< UTF-32, little-endian
+  QzbEncodingUtf32BE = 5,       ///< UTF-32, big-endian
+  QzbEncodingAscii = 6,         ///< US-ASCII
+  QzbEncodingWindows1252 = 7,   ///< windows-1252
+  QzbEncodingUcs2 = 8,          ///< UCS-2: UTF-16 in the machine's byte order
+  QzbEncodingShiftJis = 9,      ///< Shift_JIS
+  QzbEncodingEucJp = 10,        ///< EUC-JP
+  QzbEncodingIso2022Jp = 11,    ///< ISO-2022-JP
+  QzbEncodingGb18030 = 12,      ///< GB18030
+  QzbEncodingGbk = 13,          ///< GBK
+  QzbEncodingBig5 = 14,         ///< Big5
+  QzbEncodingEucKr = 15,        ///< EUC-KR
+  QzbEncodingKoi8R = 16,        ///< KOI8-R
+  QzbEncodingWindows1250 = 17,  ///< windows-1250
+  QzbEncodingWindows1251 = 18,  ///< windows-1251
+  QzbEncodingWindows1253 = 19,  ///< windows-1253
+  QzbEncodingWindows1254 = 20,  ///< windows-1254
+  QzbEncodingIso8859_2 = 21,    ///< ISO-8859-2
+  QzbEncodingIso8859_5 = 22,    ///< ISO-8859-5
+  QzbEncodingIso8859_15 = 23,   ///< ISO-8859-15
+  QzbEncodingLatin1 = 24,       ///< ISO-8859-1
+  QzbEncodingIbm437 = 25,       ///< IBM437
+  QzbEncodingIbm850 = 26,       ///< IBM850
+};
+
+/// Option bits of QzbTxtFile::open and QzbTxtFileFW::open.
+enum QzbTxtFileOption : int {
+  /// Reading: a byte-order mark of the encoding at the start is skipped (record positions
+  /// of QzbTxtFileFW then do not count it).
+  QzbTxtFileSkipMark = 1,
+  /// Writing: a file that is empty when opened starts with the encoding's byte-order mark.
+  QzbTxtFileWriteMark = 2,
+};
 
 // A text file read and written as UTF-8 whatever its encoding. Line ends LF, CRLF and CR
 // all end a line on reading; writeln writes LF. Not for use by several threads at once.
@@ -63,8 +103,8 @@ class QZB_EXPORT QzbTxtFile {
 
 // A file of fixed-width records, read and written as raw bytes, whose text is in the
 // encoding found when it was opened; encode and decode convert between that encoding and
-// UTF-8. With option bits 1 or 2 a byte-order mark at the start is skipped and record
-// positions do not count it. Not for use by several threads at once.
+// UTF-8. With QzbTxtFileSkipMark or QzbTxtFileWriteMark a byte-order mark at the start is skipped
+// and record positions do not count it. Not for use by several threads at once.
 class QZB_EXPORT QzbTxtFileFW {
  public:
   enum Mode { Read = 0, Write = 1, Append = 2 };

@@ -58,7 +58,7 @@ void rehash(const std::string& path, np_as_store& store, np_as_user& user, const
   if (!np_as_hash_password(password, length, hash)) return;
   user.hash = hash;
   if (!np_as_store_save(path, store, problem)) {
-    qzlogWrite(qzlogGetLogger("QZ.Base"), 4, "platform/auth/as_client", __LINE__,
+    qzlogWrite(qzlogGetLogger("QZ.Base"), QZLOG_WARN, "platform/auth/as_client", __LINE__,
                "The password hash of user '%s' was not renewed: %s", user.name.c_str(),
                problem.c_str());
   }

@@ -16,7 +16,10 @@ void qzbbTerminate();
 // Handles are non-zero; 0 means failure.
 using qzLockHandle = std::uintptr_t;
 qzLockHandle qzLockCreate(int sharedExclusive, int held);
-// mode 1 = exclusive, 0 = shared (shared/exclusive locks only); wait is always 1.
+// The modes of qzLockGet (shared for shared/exclusive locks only) and its wait argument.
+enum : int { QZ_LOCK_SHARED = 0, QZ_LOCK_EXCLUSIVE = 1 };
+enum : int { QZ_LOCK_WAIT = 1 };
+// Returns when the lock is held in `mode`; `wait` is always QZ_LOCK_WAIT.
 int qzLockGet(qzLockHandle lock, int mode, int wait);
 void qzLockRelease(qzLockHandle lock);
 void qzLockDestroy(qzLockHandle lock);
@@ -28,7 +31,9 @@ struct qzAtom {
 inline void qzAtomInit(qzAtom* atom, std::int32_t initial) {
   atom->value.store(initial, std::memory_order_relaxed);
 }
-inline void qzAtomAdd(qzAtom* atom) { atom->value.fetch_add(1, std::memory_order_relaxed); }
+inline void qzAtomAdd(qzAtom* atom) {
+  atom->value.fetch_add(1, std::memory_order_relaxed);
+}
 // Returns the new value; the caller frees the counted object when it is below 1.
 inline std::int32_t qzAtomSub(qzAtom* atom) {
   return atom->value.fetch_sub(1, std::memory_order_acq_rel) - 1;

@@ -11,6 +11,16 @@
 
 struct qzLogger;
 
+// The levels of messages and thresholds. 0 as a threshold inherits the parent's.
+enum : int {
+  QZLOG_INHERIT = 0,
+  QZLOG_TRACE = 1,  // profiler output
+  QZLOG_DEBUG = 2,  // detailed tracing
+  QZLOG_INFO = 3,
+  QZLOG_WARN = 4,
+  QZLOG_ERROR = 5,
+};
+
 // Puts the quiet default (below) in force unless a configuration already is; 0 on success.
 int qzlogInitialize();
 // Reads a log4cxx configuration: ".xml" files as XML, anything else as properties.

@@ -26,21 +26,21 @@ int np_dso_mkfname(const char* name, char* buffer, int size) {
 }
 
 int np_dso_load(const char* path, int, np_dso_handle* handle) {
-  if (handle == nullptr) return 1;
+  if (handle == nullptr) return NP_DSO_EINVAL;
   *handle = nullptr;
-  if (path == nullptr || path[0] == '\0') return 1;
+  if (path == nullptr || path[0] == '\0') return NP_DSO_EINVAL;
   auto* dso = new (std::nothrow) np_dso;
-  if (dso == nullptr) return 1;
+  if (dso == nullptr) return NP_DSO_EINVAL;
   *handle = dso;
   dso->module = np_os().dlopen(path, RTLD_NOW | RTLD_LOCAL);
-  if (dso->module != nullptr) return 0;
+  if (dso->module != nullptr) return NP_DSO_OK;
   const char* reason = np_os().dlerror();
   try {
     dso->error = reason != nullptr ? reason : "";
   } catch (const std::bad_alloc&) {
     dso->error.clear();
   }
-  return 3;
+  return NP_DSO_ELOADERR;
 }
 
 const char* np_dso_loaderr(np_dso_handle handle) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/bb/lock_hold.h"
 #include "platform/bb/qzbb.h"
 #include "platform/sys/environment.h"
 #include "qzbase/config.h"
@@ -14,15 +15,6 @@
 namespace {
 
 qzLockHandle storeLock = 0;
-
-// Holds the store's lock, shared or exclusive, for one scope.
-class StoreHold {
- public:
-  explicit StoreHold(bool exclusive) { qzLockGet(storeLock, exclusive ? 1 : 0, 1); }
-  ~StoreHold() { qzLockRelease(storeLock); }
-  StoreHold(const StoreHold&) = delete;
-  StoreHold& operator=(const StoreHold&) = delete;
-};
 
 class QzbConfigOptionsImpl final : public QzbConfigOptions {
  public:
@@ -52,7 +44,7 @@ QzbString registryKey(const QzbString& name) {
 }
 
 bool QzbConfigOptionsImpl::setOption(const QzbString& key, const QzbString& value) {
-  StoreHold hold(true);
+  const QzLockHold hold(storeLock, QZ_LOCK_EXCLUSIVE);
   qzbNoThrow([&] {
     const auto found = index_.find(key);
     if (found != index_.end()) {
@@ -71,7 +63,7 @@ bool QzbConfigOptionsImpl::setOption(const QzbString& key, const QzbString& valu
 }
 
 bool QzbConfigOptionsImpl::getOptionAt(int index, QzbString* key, QzbString* value) {
-  StoreHold hold(false);
+  const QzLockHold hold(storeLock, QZ_LOCK_SHARED);
   if (index < 0 || index >= static_cast<int>(entries_.size())) return false;
   const auto& entry = entries_[static_cast<std::size_t>(index)];
   if (key != nullptr) *key = entry.first;
@@ -80,7 +72,7 @@ bool QzbConfigOptionsImpl::getOptionAt(int index, QzbString* key, QzbString* val
 }
 
 bool QzbConfigOptionsImpl::getOption(const QzbString& key, QzbString* value) {
-  StoreHold hold(false);
+  const QzLockHold hold(storeLock, QZ_LOCK_SHARED);
   const auto found = index_.find(key);
   if (found == index_.end()) {
     value->setNull();
@@ -91,7 +83,7 @@ bool QzbConfigOptionsImpl::getOption(const QzbString& key, QzbString* value) {
 }
 
 void QzbConfigOptionsImpl::deleteOption(const QzbString& key) {
-  StoreHold hold(true);
+  const QzLockHold hold(storeLock, QZ_LOCK_EXCLUSIVE);
   const auto found = index_.find(key);
   if (found == index_.end()) return;
   const int position = found->second;
@@ -103,7 +95,7 @@ void QzbConfigOptionsImpl::deleteOption(const QzbString& key) {
 }
 
 int QzbConfigOptionsImpl::getOptionCount() {
-  StoreHold hold(false);
+  const QzLockHold hold(storeLock, QZ_LOCK_SHARED);
   return static_cast<int>(entries_.size());
 }
 
@@ -158,7 +150,7 @@ bool QzbConfigOptionsImpl::readConfigDirectory(const QzbString& directory,
 QzbConfigOptions* qzbGetConfigOptions(const QzbString& name) {
   if (storeLock == 0) return nullptr;
   const QzbString key = registryKey(name);
-  StoreHold hold(true);
+  const QzLockHold hold(storeLock, QZ_LOCK_EXCLUSIVE);
   if (registry == nullptr) return nullptr;
   return qzbNoThrow(static_cast<QzbConfigOptions*>(nullptr), [&]() -> QzbConfigOptions* {
     auto& set = (*registry)[key];
@@ -170,7 +162,7 @@ QzbConfigOptions* qzbGetConfigOptions(const QzbString& name) {
 void qzbClearConfigOptions(const QzbString& name) {
   if (storeLock == 0) return;
   const QzbString key = registryKey(name);
-  StoreHold hold(true);
+  const QzLockHold hold(storeLock, QZ_LOCK_EXCLUSIVE);
   if (registry != nullptr) registry->erase(key);
 }
 
@@ -184,7 +176,7 @@ bool createOptionStore() {
 
 void destroyOptionStore() {
   if (storeLock == 0) return;
-  qzLockGet(storeLock, 1, 1);
+  qzLockGet(storeLock, QZ_LOCK_EXCLUSIVE, QZ_LOCK_WAIT);
   delete registry;
   registry = nullptr;
   qzLockRelease(storeLock);

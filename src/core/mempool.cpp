@@ -20,6 +20,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/bb/lock_hold.h"
 #include "platform/bb/memcheck.h"
 #include "platform/bb/qzbb.h"
 #include "src/core/mempool_internal.h"
@@ -102,14 +103,6 @@ std::atomic<std::uint64_t> fastKey{0};
 std::atomic<int> failCountdown{0};
 char statsBuffer[256];
 
-class PoolGuard {
- public:
-  PoolGuard() { qzLockGet(poolLock, 1, 1); }
-  ~PoolGuard() { qzLockRelease(poolLock); }
-  PoolGuard(const PoolGuard&) = delete;
-  PoolGuard& operator=(const PoolGuard&) = delete;
-};
-
 struct ThreadCache {
   std::uint64_t generation = 0;
   ThreadCache* next = nullptr;
@@ -119,7 +112,7 @@ struct ThreadCache {
 
   // Ready for the current pool: caches left from an earlier pool start empty.
   [[gnu::noinline, gnu::cold]] void attach() {
-    PoolGuard guard;
+    const QzLockHold guard(poolLock);
     generation = poolGeneration.load(std::memory_order_relaxed);
     for (int& c : count) c = 0;
     for (Counter& c : counters.served) c.value.store(0, std::memory_order_relaxed);
@@ -133,7 +126,7 @@ struct ThreadCache {
   // At thread exit: blocks go back to their stacks and counters to the pool's totals.
   ~ThreadCache() {
     if (pool == nullptr || generation != poolGeneration.load(std::memory_order_relaxed)) return;
-    PoolGuard guard;
+    const QzLockHold guard(poolLock);
     for (unsigned int i = 0; i < classCount; ++i) {
       SizeClass& sizeClass = pool->classes[i];
       for (int k = 0; k < count[i]; ++k) sizeClass.freeStack[sizeClass.freeCount++] = blocks[i][k];
@@ -268,7 +261,7 @@ inline bool fastPath(const ThreadCache* c) {
 // Moves a batch from the top of the class's stack into the cache, keeping the stack's
 // order, so the cache hands out what the stack would have handed out next.
 [[gnu::noinline]] bool takeBatch(ThreadCache& c, unsigned int index) {
-  PoolGuard guard;
+  const QzLockHold guard(poolLock);
   SizeClass& sizeClass = pool->classes[index];
   if (sizeClass.freeCount == 0 && !refill(sizeClass)) return false;
   const int n =
@@ -281,7 +274,7 @@ inline bool fastPath(const ThreadCache* c) {
 
 // Gives the older half of a full cache back to the class's stack.
 [[gnu::noinline]] void giveBatch(ThreadCache& c, unsigned int index) {
-  PoolGuard guard;
+  const QzLockHold guard(poolLock);
   SizeClass& sizeClass = pool->classes[index];
   std::memcpy(sizeClass.freeStack + sizeClass.freeCount, c.blocks[index],
               cacheBatch * sizeof(void*));
@@ -363,7 +356,7 @@ namespace {
     if (c != nullptr) {
       c->counters.inUse.drop();
     } else {
-      PoolGuard guard;
+      const QzLockHold guard(poolLock);
       --pool->inUse;
     }
     return;
@@ -371,7 +364,7 @@ namespace {
   qzMemPoison(block, owner->blockSize);
   if (c == nullptr) {
     // No cache for this thread: straight back onto the class's stack.
-    PoolGuard guard;
+    const QzLockHold guard(poolLock);
     owner->freeStack[owner->freeCount++] = block;
     ++pool->frees;
     --pool->inUse;
@@ -415,7 +408,7 @@ char* QzbMemPool::getStats() {
   std::uint64_t unmanaged;
   std::uint64_t frees;
   {
-    PoolGuard guard;
+    const QzLockHold guard(poolLock);
     for (unsigned int i = 0; i < classCount; ++i) served[i] = pool->served[i];
     unmanaged = pool->unmanaged;
     frees = pool->frees;
@@ -494,7 +487,7 @@ void qzbMemPoolFailRequest(int n) {
 
 long qzbMemPoolBlocksInUse() {
   if (pool == nullptr) return 0;
-  PoolGuard guard;
+  const QzLockHold guard(poolLock);
   std::uint64_t inUse = pool->inUse;
   for (const ThreadCache* c = pool->caches; c != nullptr; c = c->next)
     inUse += c->counters.inUse.get();

@@ -13,8 +13,6 @@
 namespace {
 
 constexpr const char* kSource = "src/rtprofiler";
-constexpr int kProfile = 1;
-constexpr int kError = 5;
 constexpr std::size_t kNameBytes = 255;
 
 // A duration in seconds, milliseconds (0 to 999) and microseconds (0 to 999).
@@ -115,7 +113,7 @@ void RTProfiler::exit(const char* name) {
   np_stamp_current(&now);
   name = orEmpty(name);
   if (state_->stack.empty()) {
-    qzlogWrite(state_->logger, kError, kSource, __LINE__,
+    qzlogWrite(state_->logger, QZLOG_ERROR, kSource, __LINE__,
                "Inconsistent profile entry/exit count for %s.", name);
     return;
   }
@@ -137,17 +135,17 @@ void RTProfiler::exit(const char* name) {
 
 void RTProfiler::reset(const char* label) {
   if (state_ == nullptr) return;
-  qzlogWrite(state_->logger, kProfile, kSource, __LINE__, "Profiler reset %s", orEmpty(label));
+  qzlogWrite(state_->logger, QZLOG_TRACE, kSource, __LINE__, "Profiler reset %s", orEmpty(label));
   state_->stack.clear();
   state_->totals.clear();
 }
 
 void RTProfiler::dump(const char* label) {
-  if (state_ == nullptr || qzlogGetLevel(state_->logger) > kProfile) return;
-  qzlogWrite(state_->logger, kProfile, kSource, __LINE__, "Profiler dump %s", orEmpty(label));
+  if (state_ == nullptr || qzlogGetLevel(state_->logger) > QZLOG_TRACE) return;
+  qzlogWrite(state_->logger, QZLOG_TRACE, kSource, __LINE__, "Profiler dump %s", orEmpty(label));
   for (const auto& [name, total] : state_->totals) {
     const long long milliseconds = total.own.seconds * 1000 + total.own.milliseconds;
-    qzlogWrite(state_->logger, kProfile, kSource, __LINE__, "%s,%lld,%lld", name.c_str(),
+    qzlogWrite(state_->logger, QZLOG_TRACE, kSource, __LINE__, "%s,%lld,%lld", name.c_str(),
                milliseconds, static_cast<long long>(total.exits));
   }
 }

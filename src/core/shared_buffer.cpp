@@ -6,6 +6,7 @@
 #include <new>
 #include <utility>
 
+#include "platform/bb/lock_hold.h"
 #include "platform/log/qzlog.h"
 #include "src/core/shared_buffer_internal.h"
 
@@ -36,17 +37,6 @@ T* makeArray(SharedBufferAllocation what, std::int64_t count) {
     return nullptr;
   return new (std::nothrow) T[static_cast<std::size_t>(count)]();
 }
-
-class Held {
- public:
-  explicit Held(qzLockHandle lock) : lock_(lock) { qzLockGet(lock_, 1, 1); }
-  ~Held() { qzLockRelease(lock_); }
-  Held(const Held&) = delete;
-  Held& operator=(const Held&) = delete;
-
- private:
-  qzLockHandle lock_;
-};
 
 int atLeastZero(int count) {
   return count > 0 ? count : 0;
@@ -85,12 +75,12 @@ bool SharedBufferImpl::prepare(bool forWriting) {
                                                            capacity * width)) == nullptr)
       capacity /= 4;
     if (cells_ == nullptr) {
-      qzlogWrite(logger_, 3, kSource, __LINE__, "No memory for the cells of a buffer of %d columns",
-                 columnCount_);
+      qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__,
+                 "No memory for the cells of a buffer of %d columns", columnCount_);
       return false;
     }
     if (capacity != rowCapacity_)
-      qzlogWrite(logger_, 4, kSource, __LINE__,
+      qzlogWrite(logger_, QZLOG_WARN, kSource, __LINE__,
                  "Buffer of %d columns holds %d rows instead of %d for lack of memory",
                  columnCount_, capacity, rowCapacity_);
     rowCapacity_ = capacity;
@@ -158,7 +148,7 @@ bool SharedBufferManagerImpl::createPool(Pool& pool, int& count, int rows, int c
   }
   if (made == 0) return false;
   if (made < count) {
-    qzlogWrite(logger_, 4, kSource, __LINE__,
+    qzlogWrite(logger_, QZLOG_WARN, kSource, __LINE__,
                "The %s pool holds %d buffers instead of %d for lack of memory", name, made, count);
     count = made;
   }
@@ -191,7 +181,7 @@ SharedBufferManager* ssSharedBufferManager(int inputCount, int inputRows, int in
                                            int outputCount, int outputRows, int outputColumns) {
   if ((inputCount > 0 && (inputRows < 0 || inputColumns < 0)) ||
       (outputCount > 0 && (outputRows < 0 || outputColumns < 0))) {
-    qzlogWrite(qzlogGetLogger("QZ.QZWSVC.SharedBuffer.Manager"), 3, kSource, __LINE__,
+    qzlogWrite(qzlogGetLogger("QZ.QZWSVC.SharedBuffer.Manager"), QZLOG_INFO, kSource, __LINE__,
                "Negative row or column count for a shared buffer pool");
     return nullptr;
   }
@@ -201,7 +191,7 @@ SharedBufferManager* ssSharedBufferManager(int inputCount, int inputRows, int in
   if (manager == nullptr) return nullptr;
   if (!manager->setUp()) {
     manager->release();
-    qzlogWrite(qzlogGetLogger("QZ.QZWSVC.SharedBuffer.Manager"), 3, kSource, __LINE__,
+    qzlogWrite(qzlogGetLogger("QZ.QZWSVC.SharedBuffer.Manager"), QZLOG_INFO, kSource, __LINE__,
                "The shared buffer manager could not be set up");
     return nullptr;
   }
@@ -249,27 +239,27 @@ void SharedBufferManagerImpl::wake(Waiter& waiter) {
 }
 
 SharedBuffer* SharedBufferManagerImpl::getFreeInput() {
-  Held held(lock_);
+  QzLockHold held(lock_);
   return takeFree(input_, inputCount_);
 }
 
 SharedBuffer* SharedBufferManagerImpl::getReadyOutput() {
-  Held held(lock_);
+  QzLockHold held(lock_);
   return takeReady(output_, outputCount_);
 }
 
 void SharedBufferManagerImpl::getInputCounts(int* ready, int* free) {
-  Held held(lock_);
+  QzLockHold held(lock_);
   getCounts(input_, inputCount_, ready, free);
 }
 
 void SharedBufferManagerImpl::getOutputCounts(int* ready, int* free) {
-  Held held(lock_);
+  QzLockHold held(lock_);
   getCounts(output_, outputCount_, ready, free);
 }
 
 void SharedBufferManagerImpl::giveBack(SharedBuffer* buffer, bool input, bool consumed) {
-  Held held(lock_);
+  QzLockHold held(lock_);
   Pool& pool = input ? input_ : output_;
   const int count = input ? inputCount_ : outputCount_;
   int index = 0;
@@ -309,7 +299,7 @@ SharedBufferManagerImpl::Waiter& SharedBufferManagerImpl::waiterOf(SharedBufferE
 }
 
 bool SharedBufferManagerImpl::isWaiting(SharedBufferEvent event) {
-  Held held(lock_);
+  QzLockHold held(lock_);
   return waiterOf(event).waiting;
 }
 
@@ -322,7 +312,7 @@ bool SharedBufferManagerImpl::waitFor(SharedBufferWaitCB* waitCB, Waiter& waiter
                                       bool askAfterSignal, const char* what, Attempt attempt) {
   for (;;) {
     {
-      Held held(lock_);
+      QzLockHold held(lock_);
       if (attempt()) return true;
       waiter.waiting = true;
     }
@@ -337,10 +327,11 @@ bool SharedBufferManagerImpl::waitFor(SharedBufferWaitCB* waitCB, Waiter& waiter
     const unsigned char answer = waitCB != nullptr ? waitCB->check() : SharedBufferWaitCB::goOn;
     if (answer == SharedBufferWaitCB::goOn) continue;
     if (answer == SharedBufferWaitCB::stop) {
-      Held held(lock_);
+      QzLockHold held(lock_);
       waiter.waiting = false;
     }
-    qzlogWrite(logger_, 2, kSource, __LINE__, "Wait for %s stopped by its callback", what);
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Wait for %s stopped by its callback",
+               what);
     return false;
   }
 }

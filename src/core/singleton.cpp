@@ -7,6 +7,7 @@
 #include <new>
 #include <string>
 
+#include "platform/bb/lock_hold.h"
 #include "platform/bb/qzbb.h"
 #include "src/core/singleton_internal.h"
 #include "src/frame/lifecycle_internal.h"
@@ -164,38 +165,17 @@ void* dismantle(Record* record) {
   return instance;
 }
 
-// The singleton lock, taken when the library has one (before qzbInitialize and after
-// qzbShutdown nothing can be attached, and there is no one to exclude).
-class SingletonLock {
- public:
-  SingletonLock() : lock_(qzbSingletonLock()) {
-    if (lock_ != 0) qzLockGet(lock_, 1, 1);
-  }
-  ~SingletonLock() { release(); }
-  SingletonLock(const SingletonLock&) = delete;
-  SingletonLock& operator=(const SingletonLock&) = delete;
-
-  bool held() const { return lock_ != 0; }
-  void release() {
-    if (lock_ != 0) qzLockRelease(lock_);
-    lock_ = 0;
-  }
-
- private:
-  qzLockHandle lock_;
-};
-
 }  // namespace
 
 int qzbAutoSingletonRecords() {
-  SingletonLock guard;
+  QzLockHold guard(qzbSingletonLock());
   return registry != nullptr ? static_cast<int>(registry->size()) : 0;
 }
 
 bool QzbAutoSingleton::initialize(bool* created) {
   if (created != nullptr) *created = false;
   if (record_ != nullptr) return false;
-  SingletonLock guard;
+  QzLockHold guard(qzbSingletonLock());
   if (!guard.held()) return false;
   const char* singletonName = name();
   if (singletonName == nullptr || singletonName[0] == '\0') return false;
@@ -216,7 +196,7 @@ bool QzbAutoSingleton::initialize(bool* created) {
 }
 
 void QzbAutoSingleton::terminate() {
-  SingletonLock guard;
+  QzLockHold guard(qzbSingletonLock());
   if (record_ == nullptr) return;
   Record* record = record_;
   // Detached in either case, so that a second terminate counts nothing down.
@@ -233,7 +213,7 @@ void QzbAutoSingleton::terminate() {
 
 bool QzbAutoSingleton::cleanupOnly() {
   if (record_ != nullptr) return false;
-  SingletonLock guard;
+  QzLockHold guard(qzbSingletonLock());
   const char* singletonName = name();
   if (singletonName == nullptr || singletonName[0] == '\0') return false;
   Record* record = findRecord(cut(singletonName, kRecordNameBytes));
@@ -249,7 +229,7 @@ bool QzbAutoSingleton::cleanupOnly() {
 }
 
 void QzbAutoSingleton::lock() {
-  if (record_ != nullptr) qzLockGet(record_->lock, 1, 1);
+  if (record_ != nullptr) qzLockGet(record_->lock, QZ_LOCK_EXCLUSIVE, QZ_LOCK_WAIT);
 }
 
 void QzbAutoSingleton::unlock() {

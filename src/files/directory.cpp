@@ -58,8 +58,9 @@ bool QzbDirectoryListing::init(const QzbString& directory, int flags) {
     return false;
   }
   state->path[0] = '\0';
-  int selection = (flags & 1) != 0 ? 7 : 5;
-  if ((flags & 2) != 0) selection += 16;
+  int selection = NP_DIR_FILES | NP_DIR_HIDDEN;
+  if ((flags & QzbDirectoryWithDirs) != 0) selection |= NP_DIR_DIRS;
+  if ((flags & QzbDirectorySorted) != 0) selection |= NP_DIR_SORTED;
   const int rc = np_dir_open(directory.asCstr(), selection, &state->handle);
   if (rc == 0) {
     state_ = state.release();

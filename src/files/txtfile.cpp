@@ -15,15 +15,61 @@ namespace {
 constexpr const char* kSource = "src/qzbtxtfile";
 constexpr const char* kCatalogue = "Base Services";
 
-// Open-flag words of the three modes; -1 for another value.
+// The public numbers are the platform's.
+constexpr int kPublicAndPlatform[][2] = {
+    {QzbEncodingDetect, NP_ENC_DETECT},
+    {QzbEncodingUtf8, NP_ENC_UTF8},
+    {QzbEncodingUtf16LE, NP_ENC_UTF16LE},
+    {QzbEncodingUtf16BE, NP_ENC_UTF16BE},
+    {QzbEncodingUtf32LE, NP_ENC_UTF32LE},
+    {QzbEncodingUtf32BE, NP_ENC_UTF32BE},
+    {QzbEncodingAscii, NP_ENC_ASCII},
+    {QzbEncodingWindows1252, NP_ENC_WINDOWS1252},
+    {QzbEncodingUcs2, NP_ENC_UCS2},
+    {QzbEncodingShiftJis, NP_ENC_SHIFT_JIS},
+    {QzbEncodingEucJp, NP_ENC_EUC_JP},
+    {QzbEncodingIso2022Jp, NP_ENC_ISO2022_JP},
+    {QzbEncodingGb18030, NP_ENC_GB18030},
+    {QzbEncodingGbk, NP_ENC_GBK},
+    {QzbEncodingBig5, NP_ENC_BIG5},
+    {QzbEncodingEucKr, NP_ENC_EUC_KR},
+    {QzbEncodingKoi8R, NP_ENC_KOI8_R},
+    {QzbEncodingWindows1250, NP_ENC_WINDOWS1250},
+    {QzbEncodingWindows1251, NP_ENC_WINDOWS1251},
+    {QzbEncodingWindows1253, NP_ENC_WINDOWS1253},
+    {QzbEncodingWindows1254, NP_ENC_WINDOWS1254},
+    {QzbEncodingIso8859_2, NP_ENC_ISO8859_2},
+    {QzbEncodingIso8859_5, NP_ENC_ISO8859_5},
+    {QzbEncodingIso8859_15, NP_ENC_ISO8859_15},
+    {QzbEncodingLatin1, NP_ENC_LATIN1},
+    {QzbEncodingIbm437, NP_ENC_IBM437},
+    {QzbEncodingIbm850, NP_ENC_IBM850},
+    {QzbTxtFileSkipMark, NP_FIO_TEXT_SKIPMARK},
+    {QzbTxtFileWriteMark, NP_FIO_TEXT_WRITEMARK},
+};
+constexpr bool numbersAgree() {
+  for (const auto& pair : kPublicAndPlatform) {
+    if (pair[0] != pair[1]) return false;
+  }
+  return true;
+}
+static_assert(numbersAgree());
+
+// Open-flag words of the three modes.
+constexpr int kReadFlags = NP_FIO_EXISTING | NP_FIO_READ;
+constexpr int kWriteFlags = NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ | NP_FIO_TRUNCATE;
+constexpr int kAppendFlags = NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ;
+
+// The open-flag word of a mode (QzbTxtFile and QzbTxtFileFW share the numbers); -1 for
+// another value.
 int modeFlags(int mode) {
   switch (mode) {
-    case 0:
-      return NP_FIO_EXISTING | NP_FIO_READ;  // 9
-    case 1:
-      return NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ | NP_FIO_TRUNCATE;  // 78
-    case 2:
-      return NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ;  // 14
+    case QzbTxtFile::Read:
+      return kReadFlags;
+    case QzbTxtFile::Write:
+      return kWriteFlags;
+    case QzbTxtFile::Append:
+      return kAppendFlags;
     default:
       return -1;
   }
@@ -250,7 +296,7 @@ bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) 
   state_->encoding = np_fio_text_getenc(probe);
   np_fio_text_close(probe);
 
-  state_->skipMark = (options & 3) != 0;
+  state_->skipMark = (options & (QzbTxtFileSkipMark | QzbTxtFileWriteMark)) != 0;
   state_->markLength = 0;
   const int binaryFlags = mode == Write ? modeFlags(Append) : flags;
   rc = np_fio_open(path, binaryFlags, &state_->handle);

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <new>
 
+#include "platform/bb/lock_hold.h"
 #include "platform/bb/qzbb.h"
 #include "platform/fio/fio.h"
 #include "platform/log/qzlog.h"
@@ -125,17 +126,13 @@ extern "C" void qzbShutdown() {
 
 extern "C" void qzbRegisterShutdownHandler(void (*handler)(void*), void* argument) {
   if (handler == nullptr || globalLock == 0) return;
-  qzbGlobalLockGet();
+  const QzLockHold hold(globalLock);
   auto* node = new (std::nothrow) ShutdownHandler{handler, argument, handlers};
   if (node != nullptr) handlers = node;
-  qzbGlobalLockRelease();
 }
 
-void qzbGlobalLockGet() {
-  qzLockGet(globalLock, 1, 1);
-}
-void qzbGlobalLockRelease() {
-  qzLockRelease(globalLock);
+qzLockHandle qzbGlobalLock() {
+  return globalLock;
 }
 qzLockHandle qzbSingletonLock() {
   return singletonLock;

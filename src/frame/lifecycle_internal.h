@@ -5,8 +5,9 @@
 #include "platform/bb/qzbb.h"
 
 // The global lock guards the shutdown-handler list and the start-up functions.
-void qzbGlobalLockGet();
-void qzbGlobalLockRelease();
+qzLockHandle qzbGlobalLock();
+// The singleton lock; 0 before qzbInitialize and after qzbShutdown (nothing can be attached
+// then, and there is no one to exclude).
 qzLockHandle qzbSingletonLock();
 bool qzbErrorLocationSetByInitialize();
 bool qzbGlobalLockExists();

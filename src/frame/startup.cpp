@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/bb/lock_hold.h"
 #include "platform/fio/fio_file.h"
 #include "platform/log/qzlog.h"
 #include "platform/msg/qzmsg13.h"
@@ -42,15 +43,6 @@ void setError(const char* text) {
 QzbString text(const char* value) {
   return QzbString(value, false);
 }
-
-// Holds the global lock for one scope.
-class GlobalHold {
- public:
-  GlobalHold() { qzbGlobalLockGet(); }
-  ~GlobalHold() { qzbGlobalLockRelease(); }
-  GlobalHold(const GlobalHold&) = delete;
-  GlobalHold& operator=(const GlobalHold&) = delete;
-};
 
 QzbString option(QzbConfigOptions* options, const char* key) {
   QzbString value;
@@ -102,14 +94,16 @@ class Startup {
   // Reads a file into the working object and applies its entries to the default set.
   bool apply(const QzbString& path) {
     if (!work_.read(path)) return false;
-    qzlogWrite(logger_, 2, kSource, __LINE__, "Reading configuration file '%s'", path.asCstr());
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Reading configuration file '%s'",
+               path.asCstr());
     options_->readConfigFile(work_);
     work_.clear();
     return true;
   }
   void applyExpected(const QzbString& path) {
     if (!apply(path)) {
-      qzlogWrite(logger_, 4, kSource, __LINE__, "Expected file '%s' does not exist", path.asCstr());
+      qzlogWrite(logger_, QZLOG_WARN, kSource, __LINE__, "Expected file '%s' does not exist",
+                 path.asCstr());
     }
   }
   // A registered name relative to a directory; the name itself when the join gives nothing.
@@ -118,7 +112,7 @@ class Startup {
     return joined.length() == 0 ? name : joined;
   }
   void readMacroDirectory(const QzbString& directory) {
-    qzlogWrite(logger_, 2, kSource, __LINE__, "Reading configuration file directory '%s'",
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Reading configuration file directory '%s'",
                directory.asCstr());
     options_->readConfigDirectory(directory, text("CFG"));
   }
@@ -157,7 +151,7 @@ void Startup::readOptionFiles() {
   apply(join(etc_, "macros.cfg"));
   if (haveUser) apply(join(user_, "macros.cfg"));
 
-  qzlogWrite(logger_, 2, kSource, __LINE__, "Applying environment variables");
+  qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Applying environment variables");
   options_->readEnvironment();
 
   QzbConfigOptions* arguments = qzbGetConfigOptions(text(".@=CommandArgs=@."));
@@ -216,7 +210,7 @@ bool Startup::run() {
   etc_ = join(home_, "etc");
   if (userPath[0] != '\0') {
     user_ = text(userPath);
-    qzlogWrite(logger_, 2, kSource, __LINE__, "UserPath '%s'", userPath);
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "UserPath '%s'", userPath);
   }
   options_ = qzbGetConfigOptions(QzbString());
   if (options_ == nullptr) {
@@ -251,7 +245,7 @@ bool Startup::run() {
   if (!hasOption(options_, "BASE/LIBRARY_PATH")) {
     setOption(options_, "BASE/LIBRARY_PATH", libraryPath(option(options_, "BASE/EXE_PATH")));
   }
-  qzlogSetLevel(logger_, 0);
+  qzlogSetLevel(logger_, QZLOG_INHERIT);
   if (!configureLogging()) return false;
 
   qzbDateSetTimeBaseGmt(option(options_, "BASE/TIME_BASE").compare(text("GMT"), false) == 0);
@@ -259,22 +253,22 @@ bool Startup::run() {
 
   if (user_.length() > 0 && !hasOption(options_, "BASE/REPOS_USER_PATH")) {
     setOption(options_, "BASE/REPOS_USER_PATH", join(user_, "repositories"));
-    qzlogWrite(logger_, 3, kSource, __LINE__, "BASE/REPOS_USER_PATH=%s",
+    qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "BASE/REPOS_USER_PATH=%s",
                option(options_, "BASE/REPOS_USER_PATH").asCstr());
   }
   if (!hasOption(options_, "BASE/REPOS_SYS_PATH")) {
     setOption(options_, "BASE/REPOS_SYS_PATH", join(etc_, "repositories"));
-    qzlogWrite(logger_, 3, kSource, __LINE__, "BASE/REPOS_SYS_PATH=%s",
+    qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "BASE/REPOS_SYS_PATH=%s",
                option(options_, "BASE/REPOS_SYS_PATH").asCstr());
   }
   if (option(options_, "BASE/DATE_FORMAT").compare(text("ISO8601"), false) == 0) {
-    qzlogWrite(logger_, 3, kSource, __LINE__, "ISO8601 date format will be used");
+    qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "ISO8601 date format will be used");
     qzbDateSetIsoFormat(true);
   }
   setOption(options_, "QZEXEC_HOME", home_);
-  qzlogWrite(logger_, 3, kSource, __LINE__, "QZEXEC_HOME=%s", home);
+  qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "QZEXEC_HOME=%s", home);
 
-  qzlogWrite(logger_, 2, kSource, __LINE__, "Extension specific startup");
+  qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Extension specific startup");
   return loadDependencyModule();
 }
 
@@ -285,11 +279,11 @@ void logEffectiveOptions() {
     qzLogger* logger = baseLogger();
     QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
     if (options == nullptr) return;
-    qzlogWrite(logger, 3, kSource, __LINE__, "Effective options:");
+    qzlogWrite(logger, QZLOG_INFO, kSource, __LINE__, "Effective options:");
     QzbString key;
     QzbString value;
     for (int position = 0; options->getOptionAt(position, &key, &value); ++position) {
-      qzlogWrite(logger, 3, kSource, __LINE__, "%s=%s", key.asCstr(),
+      qzlogWrite(logger, QZLOG_INFO, kSource, __LINE__, "%s=%s", key.asCstr(),
                  qzbMaskOptionValue(key, value).asCstr());
     }
   });
@@ -303,11 +297,11 @@ bool loadDependencyModule() {
   char name[255];
   np_dso_mkfname("qzbdeps31", name, sizeof name);
   const QzbString path = qzbConcatPath(directory.isNull() ? text("") : directory, text(name));
-  qzlogWrite(logger, 2, kSource, __LINE__, "Load %s", path.asCstr());
+  qzlogWrite(logger, QZLOG_DEBUG, kSource, __LINE__, "Load %s", path.asCstr());
   np_dso_handle module = nullptr;
-  const int loaded = np_dso_load(path.asCstr(), 4, &module);
-  if (loaded != 0) {
-    const char* description = loaded == 3 ? np_dso_loaderr(module) : nullptr;
+  const int loaded = np_dso_load(path.asCstr(), NP_DSO_LOAD_NOW, &module);
+  if (loaded != NP_DSO_OK) {
+    const char* description = loaded == NP_DSO_ELOADERR ? np_dso_loaderr(module) : nullptr;
     setError(description != nullptr ? description : "Error loading dependency library");
     np_dso_unload(module);
     return false;
@@ -323,7 +317,7 @@ bool loadDependencyModule() {
   unloadDependencyModule();
   dependencyModule = module;
   dependencyEnd = end;
-  qzlogWrite(logger, 2, kSource, __LINE__, "Run dep startup");
+  qzlogWrite(logger, QZLOG_DEBUG, kSource, __LINE__, "Run dep startup");
   if (start(nullptr) != 0) {
     setError("Dependency startup failed");
     return false;
@@ -349,8 +343,8 @@ extern "C" int qzbStartup(const char** errorOut, unsigned int) {
     return 1;
   }
   qzLogger* logger = baseLogger();
-  qzlogSetLevel(logger, 2);
-  GlobalHold hold;
+  qzlogSetLevel(logger, QZLOG_DEBUG);
+  const QzLockHold hold(qzbGlobalLock());
   const bool started = qzbNoThrow(false, [&] {
     Startup startup(logger);
     return startup.run();
@@ -364,7 +358,7 @@ extern "C" int qzbStartup(const char** errorOut, unsigned int) {
 extern "C" void qzbStartupSetUserPath(const char* path) {
   if (path == nullptr) return;
   const std::size_t length = strnlen(path, kPathSize - 1);
-  GlobalHold hold;
+  const QzLockHold hold(qzbGlobalLock());
   std::memcpy(userPath, path, length);
   userPath[length] = '\0';
 }
@@ -375,7 +369,7 @@ extern "C" const char* qzbStartupGetUserPath() {
 
 extern "C" int qzbStartupAddConfigFile(const char* fileName, int* status) {
   if (status != nullptr) *status = 0;
-  GlobalHold hold;
+  const QzLockHold hold(qzbGlobalLock());
   QzbConfigOptions* files = qzbGetConfigOptions(text(".@=Files=@."));
   if (files == nullptr) return 0;
   QzbString count;
@@ -392,7 +386,7 @@ extern "C" int qzbStartupAddConfigFile(const char* fileName, int* status) {
 
 extern "C" int qzbStartupAddOption(const char* key, const char* value, int* status) {
   if (status != nullptr) *status = 0;
-  GlobalHold hold;
+  const QzLockHold hold(qzbGlobalLock());
   QzbConfigOptions* arguments = qzbGetConfigOptions(text(".@=CommandArgs=@."));
   if (arguments != nullptr) {
     arguments->setOption(text(key != nullptr ? key : ""), text(value != nullptr ? value : ""));

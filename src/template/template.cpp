@@ -17,7 +17,6 @@ namespace {
 
 constexpr const char* kSource = "src/qzbtemplate";
 constexpr const char* kCatalogue = "Base Services";
-constexpr int kTrace = 2;
 
 enum class State { kTextStart, kInText, kAfterOpen, kInName, kAfterClose };
 
@@ -69,7 +68,7 @@ bool appendPiece(QzbString* output, const char* bytes, std::size_t size, unsigne
 
 bool TemplateToken::appendLogged(const QzbString& piece, QzbString* output, QzbString* error) {
   if (owner_->tracing())
-    qzlogWrite(logger_, kTrace, kSource, __LINE__, "Appending: '%s'", piece.asCstr());
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Appending: '%s'", piece.asCstr());
   const char* bytes = nullptr;
   std::size_t size = 0;
   // A null piece adds nothing.
@@ -92,13 +91,14 @@ TokenVariable::TokenVariable(QzbTemplateImpl* owner) : TemplateToken(variableLog
 bool TokenVariable::appendTo(QzbString* output, QzbString* error) {
   const bool tracing = owner_->tracing();
   if (tracing)
-    qzlogWrite(logger_, kTrace, kSource, __LINE__, "Looking up variable: '%s'", text_.asCstr());
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Looking up variable: '%s'",
+               text_.asCstr());
   if (variable_ == nullptr) variable_ = owner_->findVariable(text_, error);
   const QzbString* value =
       variable_ != nullptr ? owner_->resolveVariable(text_, variable_, error) : nullptr;
   if (value == nullptr) {
     if (tracing)
-      qzlogWrite(logger_, kTrace, kSource, __LINE__, "Failed to retrieve variable: '%s'",
+      qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Failed to retrieve variable: '%s'",
                  text_.asCstr());
     return false;
   }
@@ -156,11 +156,12 @@ const QzbString* QzbTemplateImpl::resolveVariable(const QzbString& name, Templat
 QzbString QzbTemplateImpl::render(QzbString* error) {
   QzbString scratch;
   if (error == nullptr) error = &scratch;
-  tracing_ = qzlogGetLevel(constantLogger()) <= kTrace || qzlogGetLevel(variableLogger()) <= kTrace;
+  tracing_ = qzlogGetLevel(constantLogger()) <= QZLOG_DEBUG ||
+             qzlogGetLevel(variableLogger()) <= QZLOG_DEBUG;
   QzbString output;
   for (const std::unique_ptr<TemplateToken>& token : tokens_) {
     if (!token->appendTo(&output, error)) {
-      qzlogWrite(logger_, kTrace, kSource, __LINE__, "Failed to render the template: %s",
+      qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Failed to render the template: %s",
                  error->asCstr());
       return QzbString();
     }
@@ -197,7 +198,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   auto fail = [this, error](const QzbString& message) {
     reset();
     *error = message;
-    qzlogWrite(logger_, kTrace, kSource, __LINE__, "Failed to parse the template: %s",
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Failed to parse the template: %s",
                message.asCstr());
     return false;
   };
@@ -308,8 +309,9 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
     case State::kAfterOpen:
       return fail(QZB_TEMPLATE_MESSAGE(1759, "'{' or character"));
   }
-  qzlogWrite(logger_, kTrace, kSource, __LINE__, "Parsed the template: %d tokens, %d variables",
-             static_cast<int>(tokens_.size()), getVariableCount());
+  qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__,
+             "Parsed the template: %d tokens, %d variables", static_cast<int>(tokens_.size()),
+             getVariableCount());
   return true;
 }
 

@@ -28,7 +28,8 @@ void report(QzbString* error, int line, int number, const char* first = nullptr,
   if (error != nullptr) {
     *error = qzb_get_message(kSource, line, "Base Services", number, first, second);
   } else {
-    qzlogMessage(qzlogGetLogger("QZ.Base.URI.WorkTable"), 3, kSource, line, number, first, second);
+    qzlogMessage(qzlogGetLogger("QZ.Base.URI.WorkTable"), QZLOG_INFO, kSource, line, number, first,
+                 second);
   }
 }
 
