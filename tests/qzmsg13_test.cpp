@@ -17,6 +17,7 @@
 #include "platform/msg/qzmsg13_catalog.h"
 #include "platform/msg/qzmsg13_conversions.h"
 #include "platform/msg/qzmsg13_texts.h"
+#include "src/core/message_ids.h"
 
 namespace {
 
@@ -126,50 +127,32 @@ TEST_F(CatalogueTest, BuiltInTablesAreSortedAndSafe) {
   }
 }
 
-// The arguments each caller passes, by number: a text must read exactly these.
-TEST_F(CatalogueTest, EveryNumberTheLibraryUsesReadsItsArguments) {
-  constexpr ArgClass S = ArgClass::String;
-  constexpr ArgClass I = ArgClass::Int;
-  struct Case {
-    int catalogue;
-    int number;
-    std::vector<ArgClass> arguments;
-  };
-  const Case cases[] = {
-      {qzmsg13::kBaseServices, 29, {S}},        {qzmsg13::kBaseServices, 97, {S}},
-      {qzmsg13::kBaseServices, 332, {I, S, S}}, {qzmsg13::kBaseServices, 333, {S, S}},
-      {qzmsg13::kBaseServices, 335, {}},        {qzmsg13::kBaseServices, 336, {}},
-      {qzmsg13::kBaseServices, 337, {}},        {qzmsg13::kBaseServices, 377, {S}},
-      {qzmsg13::kBaseServices, 378, {I}},       {qzmsg13::kBaseServices, 380, {S}},
-      {qzmsg13::kBaseServices, 444, {}},        {qzmsg13::kBaseServices, 445, {S}},
-      {qzmsg13::kBaseServices, 446, {S}},       {qzmsg13::kBaseServices, 447, {S}},
-      {qzmsg13::kBaseServices, 448, {}},        {qzmsg13::kBaseServices, 449, {S, S}},
-      {qzmsg13::kBaseServices, 450, {}},        {qzmsg13::kBaseServices, 451, {}},
-      {qzmsg13::kBaseServices, 452, {}},        {qzmsg13::kBaseServices, 453, {S}},
-      {qzmsg13::kBaseServices, 454, {S}},       {qzmsg13::kBaseServices, 467, {S, I}},
-      {qzmsg13::kBaseServices, 471, {S}},       {qzmsg13::kBaseServices, 1352, {S, I}},
-      {qzmsg13::kBaseServices, 1353, {S, S}},   {qzmsg13::kBaseServices, 1420, {}},
-      {qzmsg13::kBaseServices, 1666, {S}},      {qzmsg13::kBaseServices, 1758, {S, S, I, I}},
-      {qzmsg13::kBaseServices, 1759, {S}},      {qzmsg13::kBaseServices, 1760, {S, I, I}},
-      {qzmsg13::kBaseServices, 1762, {S}},      {qzmsg13::kBaseServices, 1763, {I, I}},
-      {qzmsg13::kBaseServices, 1776, {S, S}},   {qzmsg13::kBaseServices, 1778, {S, S}},
-      {qzmsg13::kBaseServices, 1795, {}},       {qzmsg13::kEventPlugin, 29, {S}},
-      {qzmsg13::kEventPlugin, 332, {I, S, S}},  {qzmsg13::kEventPlugin, 377, {S}},
-      {qzmsg13::kEventPlugin, 378, {I}},        {qzmsg13::kEventPlugin, 380, {S}},
-      {qzmsg13::kFragments, 444, {}},
-  };
+// The library calls messages only through the generated constants, whose types take the
+// arguments the build read from the English files: the catalogue must agree with that
+// reading for every text, and every built-in text must have a constant.
+TEST_F(CatalogueTest, EveryMessageConstantReadsWhatItsTextReads) {
   std::size_t counts[qzmsg13::kCatalogueCount] = {};
-  for (const Case& c : cases) {
-    ++counts[c.catalogue];
-    const char* text = qzmsg13::builtinText(c.catalogue, c.number);
-    ASSERT_NE(text, nullptr) << c.catalogue << "/" << c.number;
+  for (const QzbMessageEntry& entry : qzbmsg::kEveryMessage) {
+    int catalogue = qzmsg13::kFragments;
+    if (entry.catalogue != nullptr) {
+      catalogue = std::string(entry.catalogue) == "Base Services" ? qzmsg13::kBaseServices
+                                                                  : qzmsg13::kEventPlugin;
+      ASSERT_STREQ(entry.catalogue, qzmsg13::builtinCatalogues()[catalogue].name);
+    }
+    ++counts[catalogue];
+    const char* text = qzmsg13::builtinText(catalogue, entry.number);
+    ASSERT_NE(text, nullptr) << catalogue << "/" << entry.number;
     std::vector<ArgClass> classes;
     ASSERT_TRUE(qzmsg13::conversionClasses(text, classes));
-    EXPECT_EQ(classes, c.arguments) << c.number << ": " << text;
+    std::string letters;
+    for (const ArgClass c : classes) {
+      letters += c == ArgClass::String ? 's' : c == ArgClass::Int ? 'd' : '?';
+    }
+    EXPECT_EQ(letters, entry.arguments) << entry.number << ": " << text;
   }
   for (int index = 0; index < qzmsg13::kCatalogueCount; ++index) {
     EXPECT_EQ(counts[index], qzmsg13::builtinCatalogues()[index].texts.size())
-        << "a built-in text that no caller uses: " << qzmsg13::builtinCatalogues()[index].name;
+        << "a built-in text without a constant: " << qzmsg13::builtinCatalogues()[index].name;
   }
 }
 

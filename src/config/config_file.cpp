@@ -13,6 +13,7 @@
 #include "qzbase/config.h"
 #include "qzbase/messages.h"
 #include "qzbase/txtfile.h"
+#include "src/core/message_ids.h"
 #include "src/core/no_throw.h"
 #include "src/text/string_internal.h"
 
@@ -348,8 +349,8 @@ bool QzbConfigFile::write(const QzbString& path) {
     }
     if (error != 0) {
       const char* description = np_fio_errdesc(error);
-      state_->errorText = qzb_get_message(kSource, __LINE__, "Base Services", 471,
-                                          description != nullptr ? description : "");
+      state_->errorText = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed,
+                                     description != nullptr ? description : "");
     }
     return error == 0;
   });

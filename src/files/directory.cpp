@@ -8,11 +8,11 @@
 #include "platform/fio/fio_dir.h"
 #include "platform/fio/fio_file.h"
 #include "qzbase/messages.h"
+#include "src/core/message_ids.h"
 
 namespace {
 
 constexpr const char* kSource = "src/qzbdir";
-constexpr const char* kCatalogue = "Base Services";
 constexpr unsigned int kStackBuffer = 255;
 
 // A buffer of `size` bytes: on the stack when small, otherwise from the heap.
@@ -54,7 +54,7 @@ bool QzbDirectoryListing::init(const QzbString& directory, int flags) {
   std::unique_ptr<State> state(new (std::nothrow) State);
   if (state != nullptr) state->path.reset(new (std::nothrow) char[np_dir_pathlen]);
   if (state == nullptr || state->path == nullptr) {
-    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
   state->path[0] = '\0';
@@ -69,16 +69,16 @@ bool QzbDirectoryListing::init(const QzbString& directory, int flags) {
   const char* text = directory.asCstr();
   switch (rc) {
     case NP_DIR_ENOENT:
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 445, text);
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kDirectoryMissing, text);
       break;
     case NP_DIR_ENOTDIR:
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 446, text);
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kNotADirectory, text);
       break;
     case NP_DIR_EACCES:
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 447, text);
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kDirectoryAccessDenied, text);
       break;
     default:
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 467, text, rc);
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kDirectoryOpenFailed, text, rc);
       break;
   }
   return false;

@@ -9,11 +9,11 @@
 #include "platform/fio/fio_file.h"
 #include "platform/fio/fio_text.h"
 #include "qzbase/messages.h"
+#include "src/core/message_ids.h"
 
 namespace {
 
 constexpr const char* kSource = "src/qzbtxtfile";
-constexpr const char* kCatalogue = "Base Services";
 
 // The public numbers are the platform's.
 constexpr int kPublicAndPlatform[][2] = {
@@ -108,18 +108,18 @@ bool QzbTxtFile::open(const char* path, Mode mode, int encoding, int options) {
   if (flags < 0) return false;
   const int rc = np_fio_text_open(path, flags, encoding, options, &state_->handle);
   if (rc == NP_FIO_TEXT_EBADENC) {
-    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 335);
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kEncodingNotSupported);
     return false;
   }
   if (rc != 0) {
     const char* text = np_fio_errdesc(rc);
     errorText_ = text != nullptr && text[0] != '\0'
-                     ? qzb_get_message(kSource, __LINE__, kCatalogue, 1353, path, text)
-                     : qzb_get_message(kSource, __LINE__, kCatalogue, 1352, path, rc);
+                     ? qzbMessage(kSource, qzbmsg::base::kFileOpenFailed, path, text)
+                     : qzbMessage(kSource, qzbmsg::base::kFileOpenFailedWithCode, path, rc);
     return false;
   }
   if (mode == Append && np_fio_text_unwind(state_->handle) != 0) {
-    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 336);
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kSeekToEndFailed);
     np_fio_text_close(state_->handle);
     state_->handle = nullptr;
     return false;
@@ -141,7 +141,7 @@ bool QzbTxtFile::close() {
   state_->position = 0;
   if (rc != 0) {
     // What was written but still buffered is lost: say so rather than report success.
-    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(rc));
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(rc));
     return false;
   }
   return true;
@@ -165,11 +165,11 @@ int QzbTxtFile::readln(char* buffer, unsigned int size, bool* complete) {
   if (n < 0) {
     const int code = np_fio_text_geterr(state_->handle);
     if (code == NP_FIO_TEXT_EBADENC) {
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 335);
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kEncodingNotSupported);
     } else if (code == NP_FIO_TEXT_EILSEQ) {
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 337);
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kInvalidBytes);
     } else {
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(code));
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(code));
     }
     return -1;
   }
@@ -290,7 +290,7 @@ bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) 
   np_fio_text* probe = nullptr;
   int rc = np_fio_text_open(path, flags, encoding, options, &probe);
   if (rc != 0 || probe == nullptr) {
-    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(rc));
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(rc));
     return false;
   }
   state_->encoding = np_fio_text_getenc(probe);
@@ -301,13 +301,13 @@ bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) 
   const int binaryFlags = mode == Write ? modeFlags(Append) : flags;
   rc = np_fio_open(path, binaryFlags, &state_->handle);
   if (rc != 0) {
-    errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 471, description(rc));
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(rc));
     return false;
   }
   if (mode == Append) {
     state_->position = np_fio_seek64(state_->handle, 0, NP_FIO_SEEK_END);
     if (state_->position < 0) {
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 336);
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kSeekToEndFailed);
       np_fio_close(state_->handle);
       state_->handle = nullptr;
       state_->position = 0;
@@ -371,7 +371,7 @@ int QzbTxtFileFW::read(char* buffer, unsigned int size) {
   if (size > 0) {
     const std::int64_t n = np_fio_getb(state_->handle, buffer, size);
     if (n < 0) {
-      errorText_ = qzb_get_message(kSource, __LINE__, kCatalogue, 97, "");
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kReadFailed, "");
       return -1;
     }
     state_->position += n;

@@ -15,6 +15,7 @@
 #include "qzbase/config.h"
 #include "qzbase/date.h"
 #include "qzbase/directory.h"
+#include "src/core/message_ids.h"
 #include "src/core/no_throw.h"
 #include "src/frame/lifecycle_internal.h"
 #include "src/frame/startup_internal.h"
@@ -229,7 +230,7 @@ bool Startup::run() {
     return false;
   }
   char fragment[QZMSG13_BUFFER_SIZE];
-  if (qzmsg13_get_fragment(444, fragment) != 0) {
+  if (qzmsg13_get_fragment(qzbmsg::fragment::kOutOfMemory.number, fragment) != 0) {
     qzmsg13_util_printf(errorText, kErrorSize,
                         "Error message database or one of its components is not found: %s",
                         fragment);

@@ -13,12 +13,12 @@
 #include "platform/fio/fio_file.h"
 #include "platform/sys/proc.h"
 #include "qzbase/messages.h"
+#include "src/core/message_ids.h"
 #include "src/core/owned_handle.h"
 
 namespace {
 
 constexpr const char* kSource = "src/qzbemail";
-constexpr const char* kCatalogue = "Base Services";
 constexpr const char* kLineEnd = "\r\n";
 constexpr int kPathSize = 1024;
 // 57 bytes give one Base64 line of 76 characters.
@@ -152,11 +152,11 @@ struct QzbEmail::State {
   // Rewinds the file and cuts it there; false with the message stored on failure.
   bool empty(np_fio_file* file, const char* path) {
     if (np_fio_seek64(file, 0, NP_FIO_SEEK_SET) == -1) {
-      errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 453, path);
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kRewindFailed, path);
       return false;
     }
     if (np_fio_trunc(file) != 0) {
-      errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 454, path);
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kTruncateFailed, path);
       return false;
     }
     return true;
@@ -166,8 +166,8 @@ struct QzbEmail::State {
     if (error == 0) return true;
     const char* description = np_fio_errdesc(error);
     errorMessage =
-        qzb_get_message(kSource, __LINE__, kCatalogue, 332, error, temporaryDirectory.asCstr(),
-                        description != nullptr ? description : "");
+        qzbMessage(kSource, qzbmsg::base::kTemporaryFileFailed, error, temporaryDirectory.asCstr(),
+                   description != nullptr ? description : "");
     return false;
   }
 };
@@ -241,7 +241,7 @@ int QzbEmail::getExitCode() {
 bool QzbEmail::writeTo() {
   if (state_ == nullptr) return false;
   if (state_->to.isNull()) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 450);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailWithoutReceiver);
     return false;
   }
   return writeValue(QzbString("To", true), state_->to);
@@ -256,7 +256,7 @@ bool QzbEmail::writeFrom() {
 bool QzbEmail::writeSubject() {
   if (state_ == nullptr) return false;
   if (state_->subject.isNull()) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 451);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailWithoutSubject);
     return false;
   }
   return writeValue(QzbString("Subject", true), state_->subject);
@@ -274,7 +274,7 @@ bool QzbEmail::writeValue(QzbString name, QzbString value) {
   }
   if (np_fio_putm(state_->mailFile, name.asCstr(), ": ", written.asCstr(), kLineEnd, nullptr) < 0) {
     state_->errorMessage =
-        qzb_get_message(kSource, __LINE__, kCatalogue, 449, name.asCstr(), written.asCstr());
+        qzbMessage(kSource, qzbmsg::base::kMailHeaderWriteFailed, name.asCstr(), written.asCstr());
     return false;
   }
   return true;
@@ -303,7 +303,7 @@ QzbString QzbEmail::encodeBody(QzbString text) {
   }
   delete[] encoded;
   if (result.isNull() && state_ != nullptr) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
   }
   return result;
 }
@@ -313,7 +313,7 @@ QzbString QzbEmail::encodeHeaderValue(QzbString value) {
   if (body.isNull()) return body;
   QzbString result = qzbStringFormat("=?UTF-8?B?%S?=", &body);
   if (result.isNull() && state_ != nullptr) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
   }
   return result;
 }
@@ -324,7 +324,7 @@ bool QzbEmail::writeMultipartHeader() {
                   state_->boundary.asCstr(), "\"", kLineEnd, "MIME-version: 1.0", kLineEnd,
                   "This is a multi-part message in MIME format.", kLineEnd, kLineEnd,
                   nullptr) < 0) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
   }
   return true;
@@ -334,7 +334,7 @@ bool QzbEmail::writeBoundary(bool last) {
   if (state_ == nullptr) return false;
   if (np_fio_putm(state_->mailFile, "--", state_->boundary.asCstr(), last ? "--" : "", kLineEnd,
                   nullptr) < 0) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 448);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMimeBoundaryWriteFailed);
     return false;
   }
   return true;
@@ -358,7 +358,7 @@ bool QzbEmail::writeMessage(int index) {
       appendLines(body, encoded.asCstr(), encoded.cStrSize() - 1);
     }
   } catch (const std::bad_alloc&) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
   writeBoundary(false);
@@ -366,7 +366,7 @@ bool QzbEmail::writeMessage(int index) {
                   "Content-Type: text/plain; charset=", nonAscii == 0 ? "US-ASCII" : "UTF-8",
                   kLineEnd, "Content-Transfer-Encoding: ", nonAscii == 0 ? "7bit" : "base64",
                   kLineEnd, kLineEnd, body.c_str(), kLineEnd, nullptr) < 0) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
   }
   return true;
@@ -381,8 +381,8 @@ bool QzbEmail::writeAttachment(int index) {
   const int opened = np_fio_open(path, NP_FIO_EXISTING | NP_FIO_READ, &attachment.handle);
   if (opened != 0) {
     const char* description = np_fio_errdesc(opened);
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 471,
-                                           description != nullptr ? description : "");
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed,
+                                      description != nullptr ? description : "");
     return false;
   }
   char name[kPathSize];
@@ -392,7 +392,7 @@ bool QzbEmail::writeAttachment(int index) {
     disposition = isPlainFileName(name) ? std::string("filename=\"") + name + "\""
                                         : "filename*=" + extendedParameterValue(name);
   } catch (const std::bad_alloc&) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
   writeBoundary(false);
@@ -400,7 +400,7 @@ bool QzbEmail::writeAttachment(int index) {
                   "Content-Transfer-Encoding: base64", kLineEnd,
                   "Content-Disposition: attachment; ", disposition.c_str(), kLineEnd, kLineEnd,
                   nullptr) < 0) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
   }
   // Blocks of 57 bytes, each one line of Base64; many blocks are read and written at once.
@@ -411,14 +411,14 @@ bool QzbEmail::writeAttachment(int index) {
     input.resize(kBlockBytes * kBlocks);
     output.resize((kLineCharacters + 2) * kBlocks + 1);
   } catch (const std::bad_alloc&) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
   for (;;) {
     const std::int64_t got =
         np_fio_getb(attachment.handle, input.data(), static_cast<std::int64_t>(input.size()));
     if (got < 0) {
-      state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 97, "");
+      state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kReadFailed, "");
       return false;
     }
     if (got == 0) return true;
@@ -432,7 +432,7 @@ bool QzbEmail::writeAttachment(int index) {
       *out++ = '\n';
     }
     if (np_fio_putb(state_->mailFile, output.data(), out - output.data()) < 0) {
-      state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+      state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
       return false;
     }
   }
@@ -459,7 +459,7 @@ bool QzbEmail::writeEmailTextFile() {
   const int closed = np_fio_close(state_->mailFile);
   state_->mailFile = nullptr;
   if (closed != 0) {
-    state_->errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 452);
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
   }
   return state_->empty(state_->outputFile, state_->outputPath);
@@ -492,7 +492,7 @@ bool QzbEmail::sendMail() {
   try {
     line = fillTemplate(s.commandTemplate.asCstr(), s.to.asCstr(), s.mailPath);
   } catch (const std::bad_alloc&) {
-    s.errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    s.errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
   s.commandTemplate.assign(line.c_str());
@@ -504,16 +504,16 @@ bool QzbEmail::sendMail() {
     if (np_proc_shellexec(line.c_str(), NP_PROC_NO_INPUT | NP_PROC_CAPTURE, &launch,
                           &process.handle) != 0) {
       s.errorMessage =
-          qzb_get_message(kSource, __LINE__, kCatalogue, 380, np_proc_geterr(process.handle));
+          qzbMessage(kSource, qzbmsg::base::kCommandStartFailed, np_proc_geterr(process.handle));
       return false;
     }
     int state = 0;
     if (np_proc_wait(process.handle, kMailWaitSeconds, &state, &s.exitCode) != 0) {
       s.errorMessage =
-          qzb_get_message(kSource, __LINE__, kCatalogue, 377, np_proc_geterr(process.handle));
+          qzbMessage(kSource, qzbmsg::base::kCommandStatusFailed, np_proc_geterr(process.handle));
       result = false;
     } else if (state == NP_PROC_ABORTED) {
-      s.errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 378, s.exitCode);
+      s.errorMessage = qzbMessage(kSource, qzbmsg::base::kCommandAborted, s.exitCode);
       result = false;
     }
   }
@@ -526,7 +526,7 @@ bool QzbEmail::sendMail() {
   try {
     buffer.resize(static_cast<std::size_t>(status.size) + 1);
   } catch (const std::bad_alloc&) {
-    s.errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 444);
+    s.errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
   bool error = false;
@@ -539,7 +539,7 @@ bool QzbEmail::sendMail() {
   }
   if (collected.length() > 0) {
     s.errorMessage =
-        qzb_get_message(kSource, __LINE__, kCatalogue, 333, line.c_str(), collected.asCstr());
+        qzbMessage(kSource, qzbmsg::base::kCommandReportedError, line.c_str(), collected.asCstr());
   }
   return false;
 }

@@ -12,12 +12,12 @@
 #include "platform/sys/proc.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/messages.h"
+#include "src/core/message_ids.h"
 #include "src/core/owned_handle.h"
 
 namespace {
 
 constexpr const char* kSource = "src/qzbexecute";
-constexpr const char* kCatalogue = "Event Plugin";
 constexpr int kOutputLimit = 8191;
 
 // The directory for the capture file: TMPDIR, else /tmp.
@@ -101,7 +101,7 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
       flags |= NP_PROC_ENVIRONMENT;
     }
   } catch (const std::bad_alloc&) {
-    errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 29, "");
+    errorMessage = qzbMessage(kSource, qzbmsg::event::kAllocationFailed, "");
     return false;
   }
   CaptureFile capture;
@@ -113,8 +113,8 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
     const int error = capture.create();
     if (error != 0) {
       const char* description = np_fio_errdesc(error);
-      errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 332, error, "",
-                                     description != nullptr ? description : "");
+      errorMessage = qzbMessage(kSource, qzbmsg::event::kOutputFileFailed, error, "",
+                                description != nullptr ? description : "");
       return false;
     }
     launch.outputPath = capture.path();
@@ -139,13 +139,13 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
       started = np_proc_execute(argumentArray.data(), flags, &launch, &process.handle);
     }
   } catch (const std::bad_alloc&) {
-    errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 29, "");
+    errorMessage = qzbMessage(kSource, qzbmsg::event::kAllocationFailed, "");
     return false;
   }
   if (started != 0) {
     const char* reason = np_proc_geterr(process.handle);
     outputLog = qzbStringFormat("Failed to execute command %S. Error: %s", &command, reason);
-    errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 380, reason);
+    errorMessage = qzbMessage(kSource, qzbmsg::event::kCommandStartFailed, reason);
     return false;
   }
 
@@ -155,10 +155,10 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
   if (np_proc_wait(process.handle, timeLimit, &state, &exitCode) != 0) {
     const char* reason = np_proc_geterr(process.handle);
     outputLog = qzbStringFormat("Failed to get status of command %S. Error: %s", &command, reason);
-    errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 377, reason);
+    errorMessage = qzbMessage(kSource, qzbmsg::event::kCommandStatusFailed, reason);
   } else if (state == NP_PROC_ABORTED) {
     outputLog = qzbStringFormat("Command aborted with error: %d", exitCode);
-    errorMessage = qzb_get_message(kSource, __LINE__, kCatalogue, 378, exitCode);
+    errorMessage = qzbMessage(kSource, qzbmsg::event::kCommandAborted, exitCode);
   } else {
     result = true;
   }

@@ -11,6 +11,7 @@
 #include "qzbase/mempool.h"
 #include "qzbase/messages.h"
 #include "qzbase/singleton.h"
+#include "src/core/message_ids.h"
 
 namespace {
 
@@ -213,8 +214,7 @@ bool qzbSubjectCredentials(const QzbString& domain, QzbString& user, QzbString& 
     if (principals != nullptr) {
       setError(error, QzbString(asPrincipalsGetErrorMessage(principals), false));
     } else {
-      setError(error,
-               qzb_get_message(kSource, __LINE__, "Base Services", 29, "(subject principals)"));
+      setError(error, qzbMessage(kSource, qzbmsg::base::kAllocationFailed, "(subject principals)"));
     }
   } else {
     const char* foundUser = nullptr;
@@ -242,7 +242,7 @@ bool qzbSubjectDecodePW(const QzbString& encoded, QzbString& decoded, QzbString*
   void* heapBuffer = nullptr;
   if (bytes >= kStackBufferBytes) {
     if (!QzbMemPool::getBytes(bytes + 1, &heapBuffer)) {
-      setError(error, qzb_get_message(kSource, __LINE__, "Base Services", 29, "(decode buffer)"));
+      setError(error, qzbMessage(kSource, qzbmsg::base::kAllocationFailed, "(decode buffer)"));
       return false;
     }
     buffer = static_cast<char*>(heapBuffer);

@@ -10,13 +10,13 @@
 #include "platform/chr/utf8.h"
 #include "platform/log/qzlog.h"
 #include "qzbase/messages.h"
+#include "src/core/message_ids.h"
 #include "src/template/template_internal.h"
 #include "src/text/string_internal.h"
 
 namespace {
 
 constexpr const char* kSource = "src/qzbtemplate";
-constexpr const char* kCatalogue = "Base Services";
 
 enum class State { kTextStart, kInText, kAfterOpen, kInName, kAfterClose };
 
@@ -35,8 +35,6 @@ const char* quoted(char closing) {
 }
 
 }  // namespace
-
-#define QZB_TEMPLATE_MESSAGE(...) qzb_get_message(kSource, __LINE__, kCatalogue, __VA_ARGS__)
 
 namespace {
 
@@ -76,7 +74,7 @@ bool TemplateToken::appendLogged(const QzbString& piece, QzbString* output, QzbS
       appendPiece(output, bytes, size, QzbStringAccess::characters(piece), owner_->renderedBytes()))
     return true;
   output->setNull();
-  *error = QZB_TEMPLATE_MESSAGE(444);
+  *error = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
   return false;
 }
 
@@ -128,7 +126,7 @@ int QzbTemplateImpl::getVariableCount() {
 
 QzbString QzbTemplateImpl::getVariable(int index, bool* isList, QzbString* error) {
   if (index < 0 || index >= getVariableCount()) {
-    if (error != nullptr) *error = QZB_TEMPLATE_MESSAGE(1420);
+    if (error != nullptr) *error = qzbMessage(kSource, qzbmsg::base::kVariableIndexOutOfRange);
     return QzbString();
   }
   const auto entry = std::next(variables_.begin(), index);
@@ -139,7 +137,7 @@ QzbString QzbTemplateImpl::getVariable(int index, bool* isList, QzbString* error
 TemplateVariable* QzbTemplateImpl::findVariable(const QzbString& name, QzbString* error) {
   const auto found = variables_.find(name);
   if (found != variables_.end()) return &found->second;
-  *error = QZB_TEMPLATE_MESSAGE(1762, name.asCstr());
+  *error = qzbMessage(kSource, qzbmsg::base::kUndefinedVariable, name.asCstr());
   return nullptr;
 }
 
@@ -204,7 +202,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   };
   auto failMemory = [this, &fail]() {
     text_.setNull();
-    return fail(QZB_TEMPLATE_MESSAGE(444));
+    return fail(qzbMessage(kSource, qzbmsg::base::kOutOfMemory));
   };
 
   State state = State::kTextStart;
@@ -256,13 +254,15 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
         [[fallthrough]];
       case State::kInName: {
         if (c == closing) {
-          if (i == nameStart) return fail(QZB_TEMPLATE_MESSAGE(1763, line, 1));
+          if (i == nameStart)
+            return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, line, 1));
           if (!addToken(new (std::nothrow) TokenVariable(this), bytes + nameStart, i - nameStart))
             return failMemory();
           const QzbString& name = tokens_.back()->text();
           try {
             const auto [entry, added] = variables_.try_emplace(name);
-            if (!added) return fail(QZB_TEMPLATE_MESSAGE(1666, name.asCstr()));
+            if (!added)
+              return fail(qzbMessage(kSource, qzbmsg::base::kDuplicateVariable, name.asCstr()));
             entry->second.list = opening == '[';
           } catch (const std::bad_alloc&) {
             return failMemory();
@@ -271,10 +271,13 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           break;
         }
         const char delimiter[2] = {opening, '\0'};
-        if (c == opening) return fail(QZB_TEMPLATE_MESSAGE(1760, delimiter, line, 1));
+        if (c == opening)
+          return fail(
+              qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter, line, 1));
         int length = 1;
         if (np_uchar_isspace(bytes + i, &length))
-          return fail(QZB_TEMPLATE_MESSAGE(1760, "white space", line, 1));
+          return fail(
+              qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space", line, 1));
         // Delimiters are ASCII, so the rest of a multi-byte character needs no look.
         if (length > 1) i += static_cast<std::size_t>(length) - 1;
         break;
@@ -290,7 +293,8 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           char found[5] = {};
           for (int k = 0; k < length && k < 4; ++k)
             found[k] = bytes[i + static_cast<std::size_t>(k)];
-          return fail(QZB_TEMPLATE_MESSAGE(1758, quoted(closing), found, line, 1));
+          return fail(qzbMessage(kSource, qzbmsg::base::kTemplateExpected, quoted(closing), found,
+                                 line, 1));
         }
     }
   }
@@ -305,9 +309,9 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
       break;
     case State::kInName:
     case State::kAfterClose:
-      return fail(QZB_TEMPLATE_MESSAGE(1759, quoted(closing)));
+      return fail(qzbMessage(kSource, qzbmsg::base::kTemplateEndedEarly, quoted(closing)));
     case State::kAfterOpen:
-      return fail(QZB_TEMPLATE_MESSAGE(1759, "'{' or character"));
+      return fail(qzbMessage(kSource, qzbmsg::base::kTemplateEndedEarly, "'{' or character"));
   }
   qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__,
              "Parsed the template: %d tokens, %d variables", static_cast<int>(tokens_.size()),
@@ -317,6 +321,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
 
 QzbTemplate* qzbCreateBasicTemplate(QzbTemplateValueCB* callback, QzbString* error) {
   QzbTemplate* created = new (std::nothrow) QzbTemplateImpl(callback);
-  if (error != nullptr) *error = created != nullptr ? QzbString() : QZB_TEMPLATE_MESSAGE(444);
+  if (error != nullptr)
+    *error = created != nullptr ? QzbString() : qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
   return created;
 }

@@ -5,6 +5,7 @@
 #include "platform/log/qzlog.h"
 #include "qzbase/messages.h"
 #include "qzbase/variant.h"
+#include "src/core/message_ids.h"
 #include "src/uri/uri_internal.h"
 
 namespace {
@@ -22,14 +23,15 @@ const QzbString kEscapedQuote("%27", true);
 const QzbString kEscapedComma("%2C", true);
 
 // Reports a catalogue message into `error` when it is given, otherwise to the work-table
-// logger. The messages take at most two text arguments.
-void report(QzbString* error, int line, int number, const char* first = nullptr,
-            const char* second = nullptr) {
+// logger.
+template <typename... Arguments>
+void report(QzbString* error, QzbMessageSource source, const QzbMessageId<Arguments...>& message,
+            std::type_identity_t<Arguments>... arguments) {
   if (error != nullptr) {
-    *error = qzb_get_message(kSource, line, "Base Services", number, first, second);
+    *error = qzbMessage(source, message, arguments...);
   } else {
-    qzlogMessage(qzlogGetLogger("QZ.Base.URI.WorkTable"), QZLOG_INFO, kSource, line, number, first,
-                 second);
+    qzlogMessage(qzlogGetLogger("QZ.Base.URI.WorkTable"), QZLOG_INFO, source.name, source.line,
+                 message.number, arguments...);
   }
 }
 
@@ -161,12 +163,12 @@ bool QzWorkTableURIImpl::setRange(int64 start, int64 count, QzbString* error) {
   rangeText_.setNull();
   start_ = start;
   if (!appendStart()) {
-    report(error, __LINE__, 29, "(URI fragment)");
+    report(error, kSource, qzbmsg::base::kAllocationFailed, "(URI fragment)");
     return false;
   }
   count_ = count;
   if (!appendCount()) {
-    report(error, __LINE__, 29, "(URI fragment)");
+    report(error, kSource, qzbmsg::base::kAllocationFailed, "(URI fragment)");
     return false;
   }
   return true;
@@ -195,12 +197,12 @@ bool QzWorkTableURIImpl::describe(const QzbString& name, const QzbString& value,
     variant.assign(value);
     // A variant left without its text (no memory) would pass any value.
     if (variant.isNull()) {
-      report(error, __LINE__, 29, "(column descriptor)");
+      report(error, kSource, qzbmsg::base::kAllocationFailed, "(column descriptor)");
       return false;
     }
     const char* word = "";
     if (!convertsTo(variant, type, &word)) {
-      report(error, __LINE__, 1778, value.asCstr(), word);
+      report(error, kSource, qzbmsg::base::kInvalidValue, value.asCstr(), word);
       return false;
     }
   }
@@ -218,25 +220,25 @@ bool QzWorkTableURIImpl::describe(const QzbString& name, const QzbString& value,
       failed = failed || !appendQuoted(descriptor, value);
     }
   }
-  if (failed) report(error, __LINE__, 29, "(column descriptor)");
+  if (failed) report(error, kSource, qzbmsg::base::kAllocationFailed, "(column descriptor)");
   return !failed;
 }
 
 bool QzWorkTableURIImpl::addColumn(const QzbString& name, const QzbString& value, int type,
                                    QzbString* error) {
   if (!present(name)) {
-    report(error, __LINE__, 1795);
+    report(error, kSource, qzbmsg::base::kEmptyColumnName);
     return false;
   }
   for (const Column* c = first_; c != nullptr; c = c->next) {
     if (c->name.compare(name, false) == 0) {
-      report(error, __LINE__, 1776, "column", name.asCstr());
+      report(error, kSource, qzbmsg::base::kDuplicateName, "column", name.asCstr());
       return false;
     }
   }
   Column* column = new (std::nothrow) Column{nullptr, name, value, type};
   if (column == nullptr) {
-    report(error, __LINE__, 29, "(column descriptor)");
+    report(error, kSource, qzbmsg::base::kAllocationFailed, "(column descriptor)");
     return false;
   }
   // The column text is built aside, so that a failure leaves the URI as it was.
@@ -250,7 +252,7 @@ bool QzWorkTableURIImpl::addColumn(const QzbString& name, const QzbString& value
   if (present(columns)) columns.append(",", &failed);
   if (!failed) columns.append(descriptor, &failed);
   if (failed) {
-    report(error, __LINE__, 29, "(column descriptor)");
+    report(error, kSource, qzbmsg::base::kAllocationFailed, "(column descriptor)");
     delete column;
     return false;
   }
