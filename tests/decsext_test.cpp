@@ -386,7 +386,9 @@ TEST(DecSextParts, DigitsOfOneLimb) {
     SCOPED_TRACE(digits);
     EXPECT_EQ(decsext::DigitsU64(power), digits);
     EXPECT_EQ(decsext::DigitsU64(power * 10 - 1), digits);
-    if (digits > 1) EXPECT_EQ(decsext::DigitsU64(power - 1), digits - 1);
+    if (digits > 1) {
+      EXPECT_EQ(decsext::DigitsU64(power - 1), digits - 1);
+    }
   }
 }
 
