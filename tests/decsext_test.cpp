@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/decimal/decsext_int.h"
+
 namespace {
 
 struct Case {
@@ -373,6 +375,21 @@ TEST(DecSextParts, DigitsOfEveryLength) {
   EXPECT_EQ(exp, 5);
   EXPECT_EQ(std::string(text, 52), std::string(52, '0'));
   EXPECT_EQ(ctx.status, 0u);
+}
+
+// Digit counts of one-limb values at every power of ten, its neighbours and zero.
+TEST(DecSextParts, DigitsOfOneLimb) {
+  EXPECT_EQ(decsext::DigitsU64(0), 0);
+  EXPECT_EQ(decsext::DigitsU64(~0ULL), 20);
+  std::uint64_t power = 1;
+  for (int digits = 1; digits <= 19; ++digits, power *= 10) {
+    SCOPED_TRACE(digits);
+    EXPECT_EQ(decsext::DigitsU64(power), digits);
+    EXPECT_EQ(decsext::DigitsU64(power * 10 - 1), digits);
+    if (digits > 1) {
+      EXPECT_EQ(decsext::DigitsU64(power - 1), digits - 1);
+    }
+  }
 }
 
 TEST(DecSextConversions, IntegerLimits) {

@@ -147,6 +147,21 @@ TEST(NumParse, Double) {
   }
 }
 
+// Long mantissas with four-digit exponents: whether the value is too large or too small
+// follows from the leading digit's position and the whole exponent together.
+TEST(NumParse, DoubleLongMantissaWithLargeExponent) {
+  const std::string tooLarge = "0." + std::string(1999, '0') + "1e2400";  // 1e400
+  const std::string tooSmall = "1" + std::string(2000, '0') + "e-2400";   // 1e-400
+  const std::string large = "0." + std::string(1999, '0') + "1e2300";     // 1e300
+  double value = 99;
+  EXPECT_EQ(qzs_numparsedbl(tooLarge.c_str(), &value), 0);
+  EXPECT_EQ(value, 99);
+  ASSERT_GT(qzs_numparsedbl(tooSmall.c_str(), &value), 0);
+  EXPECT_EQ(value, 0.0);
+  ASSERT_GT(qzs_numparsedbl(large.c_str(), &value), 0);
+  EXPECT_EQ(value, 1e300);
+}
+
 TEST(NumParse, DoubleSignsOfZeroAndNan) {
   double value = 0;
   ASSERT_GT(qzs_numparsedbl("-0", &value), 0);

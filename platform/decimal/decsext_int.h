@@ -6,6 +6,7 @@
 #include <emmintrin.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -120,8 +121,10 @@ u64 DivSmall(Big& a, u64 d);                   // a /= d, returns the remainder
 u64 DivSmallPow10(Big& a, int k);              // a /= 10^k (1 <= k <= 19), returns the remainder
 // q = u / v, r = u % v; v non-zero; q and r must not alias u or v.
 void DivMod(Big& q, Big& r, const Big& u, const Big& v);
-inline int DigitsU64(u64 v) {  // decimal digits, 0 for zero
-  const int bits = 64 - __builtin_clzll(v | 1);
+// Decimal digits of v; 0 for zero by construction: std::bit_width is defined for zero (no
+// count of leading zeros of 0), giving an estimate of 0 digits that 0 < 10^0 keeps.
+inline int DigitsU64(u64 v) {
+  const int bits = std::bit_width(v);
   const int estimate = (bits * 1233) >> 12;  // floor(bits * log10(2))
   return estimate + (v >= Pow10u64(estimate));
 }
