@@ -9,6 +9,12 @@
 // keeps every line that is not an entry in its place, entries keep their position and the
 // comment line directly above them, deleted entries stay as "#-DELETED key=value" lines,
 // and new entries go at the end. Keys compare without regard to case.
+//
+// What is written reads back as itself: keys, values and comments never hold a line break
+// (LF or CR) or a NUL, and a key never holds "=", begins with "#" or begins or ends with
+// white space; edits that would break these rules are refused. White space at the ends of
+// a value, and at the end of a comment, is not kept: the file's lines are read trimmed, so
+// the edits drop it as well.
 class QZB_EXPORT QzbConfigFile {
  public:
   QzbConfigFile();
@@ -33,11 +39,15 @@ class QZB_EXPORT QzbConfigFile {
   QzbString getEntry(const QzbString& key);
   // Walks the entries in key order; false past the last.
   bool getNextEntry(bool first, QzbString* key, QzbString* value);
-  void setEntry(const QzbString& key, const QzbString& value);
+  // Sets the value of `key`, adding the entry when it is new. False when the file could not
+  // hold the key or value (see above; the error text says why), which leaves it unchanged.
+  bool setEntry(const QzbString& key, const QzbString& value);
   void deleteEntry(const QzbString& key);
   QzbString getEntryComment(const QzbString& key);
-  void setEntryComment(const QzbString& key, const QzbString& comment);
-  // The reason of the last failed read or write.
+  // Sets the comment line above the entry; an empty comment removes it. False when there is
+  // no such entry or the comment would not stay on one line (the error text says why).
+  bool setEntryComment(const QzbString& key, const QzbString& comment);
+  // The reason of the last failed read, write or refused edit.
   QzbString getErrorMessage();
 
   struct State;
@@ -106,9 +116,15 @@ class QZB_EXPORT QzbConfigOverlay {
   // The key at `index` in key order; the value outputs are set only for the sides that have
   // the key. False with all outputs null when out of range.
   bool getEntry(int index, QzbString* key, QzbString* baseValue, QzbString* overlayValue);
-  void setOverlayEntry(const QzbString& key, const QzbString& value);
+  // Sets the key's value in the overlay; an empty value (after trimming, see QzbConfigFile)
+  // removes the key from the overlay so that the base value shows through. False when the
+  // overlay file could not hold the key or value (the error text says why).
+  bool setOverlayEntry(const QzbString& key, const QzbString& value);
   QzbString getEntryComment(const QzbString& key);
-  void setEntryComment(const QzbString& key, const QzbString& comment);
+  // Sets the key's comment in the overlay, copying a base-only key's value there first.
+  // False when the key is in neither file or the comment is refused (see QzbConfigFile).
+  bool setEntryComment(const QzbString& key, const QzbString& comment);
+  // The reason of the last failed read, write or refused edit.
   QzbString getErrorMessage();
 
   struct State;
