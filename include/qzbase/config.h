@@ -92,11 +92,16 @@ QZB_EXPORT QzbConfigOptions* qzbGetConfigOptions(const QzbString& name);
 // Destroys the set of that name; pointers to it become invalid.
 QZB_EXPORT void qzbClearConfigOptions(const QzbString& name);
 
-// The value as the effective-options listing shows it. For "BASE/AUTH_SERVER_LOC" (any
-// letter case) the password after the first "pass=" (any letter case), up to the next ","
-// or, before any ",", "/", becomes "********". The whole value is masked for a key that
-// ends in PASSWORD, PASSWD, SECRET, TOKEN or KEY or contains CREDENTIAL (any letter case).
-// In every value, the password of a URL's "user:password@" is masked.
+// The value as the effective-options listing shows it, with "********" for each secret.
+// The whole value is a secret when a segment of the key's name (split at "_", ".", "-", "/"
+// and where a lower-case letter meets an upper-case one; any letter case) is PASSWORD,
+// PASSWD, PASS, PWD, PASSPHRASE, SECRET, TOKEN, CREDENTIAL(S), PRIVATE or APIKEY, ends in
+// PASSWORD, PASSWD, PASS or PWD (but is not BYPASS, COMPASS, SURPASS, TRESPASS, OVERPASS), or
+// is KEY after anything but SORT, PRIMARY, FOREIGN, PARTITION, SHARD, INDEX, LOOKUP, CACHE,
+// ROUTING or PUBLIC. In any other value the text assigned by "pass=", "pwd=", "passwd=" or
+// "password=" (any letter case) up to the next ",", ";", "&" or white space is a secret
+// (for "BASE/AUTH_SERVER_LOC": up to the next "," or "/"), and so is the password of each
+// URL's "user:password@".
 QZB_EXPORT QzbString qzbMaskOptionValue(const QzbString& key, const QzbString& value);
 
 // Edits an overlay option file over a read-only base file: the union of their keys with the
