@@ -12,11 +12,9 @@ extern "C" {
 QZB_EXPORT int qzbInitialize(const char* executablePath, const char** errorText);
 /// Undoes the outermost qzbInitialize; inner calls only count down.
 QZB_EXPORT void qzbShutdown();
-/// Handlers run at the final shutdown, newest first.
-///@{
+/// Registers a handler that runs at the final shutdown, newest first.
 QZB_EXPORT void qzbRegisterShutdownHandler(void (*handler)(void*), void* argument);
 }
-///@}
 
 /// The library's version text.
 QZB_EXPORT const char* qzbVersion();
