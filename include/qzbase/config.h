@@ -1,6 +1,18 @@
 /// @file
 /// Configuration: option files edited in place, the process's option store, and an overlay
 /// of a user's option file over a system one.
+///
+/// Example:
+/// @code
+/// QzbConfigFile file;
+/// if (file.read(path)) {
+///   file.setEntry(key, value);   // changed in place, comments kept
+///   file.write(path);            // replaced whole, or not at all
+/// }
+/// QzbConfigOptions* options = qzbGetConfigOptions(QzbString());  // after qzbStartup
+/// QzbString temp;
+/// options->getOption(tempKey, &temp);
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"
