@@ -16,7 +16,7 @@
 /// bool error = false;
 /// double d = cell.asDouble(&error);      // 42.0
 /// QzbString s = cell.asString();         // "42"
-/// cell.setType(qzbTypeString, nullptr);  // now the String "42"
+/// cell.setType(qzbTypeString);          // now the String "42"
 /// @endcode
 #pragma once
 
