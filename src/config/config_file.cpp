@@ -146,9 +146,9 @@ class EntryTable {
   EntryRecord& insert(EntryRecord entry) {
     if ((records_.size() + 1) * 2 > slots_.size())
       rehash(std::max<std::size_t>(16, slots_.size() * 2));
-    place(entry.hash, records_.size());
     records_.push_back(std::move(entry));
     ++live_;
+    place(records_.back().hash, records_.size() - 1);
     return records_.back();
   }
   void erase(EntryRecord& entry) {
