@@ -27,34 +27,6 @@ constexpr int kTextSize = 4 * kPivotUnits;
 constexpr int kWindowSize = kRawSize > kTextSize ? kRawSize : kTextSize;
 constexpr int kWriteSize = 64 * 1024;
 
-struct Mark {
-  int encoding;
-  int length;
-  unsigned char bytes[4];
-};
-// UTF-32LE before UTF-16LE: its mark begins with the other's.
-constexpr Mark kMarks[] = {
-    {NP_ENC_UTF32LE, 4, {0xFF, 0xFE, 0, 0}}, {NP_ENC_UTF32BE, 4, {0, 0, 0xFE, 0xFF}},
-    {NP_ENC_UTF8, 3, {0xEF, 0xBB, 0xBF, 0}}, {NP_ENC_UTF16LE, 2, {0xFF, 0xFE, 0, 0}},
-    {NP_ENC_UTF16BE, 2, {0xFE, 0xFF, 0, 0}},
-};
-
-const Mark* markOf(int encoding) {
-  if (encoding == NP_ENC_UCS2) {
-    encoding = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? NP_ENC_UTF16LE : NP_ENC_UTF16BE;
-  }
-  for (const Mark& m : kMarks)
-    if (m.encoding == encoding) return &m;
-  return nullptr;
-}
-
-const Mark* markAt(const unsigned char* bytes, int length) {
-  for (const Mark& m : kMarks)
-    if (length >= m.length && std::memcmp(bytes, m.bytes, static_cast<std::size_t>(m.length)) == 0)
-      return &m;
-  return nullptr;
-}
-
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
 };
@@ -423,13 +395,13 @@ bool finishEncoding(np_fio_text* f) {
 int detect(np_fio_text* f, int encoding, int options, unsigned char (&start)[4], int* kept) {
   const std::int64_t got = np_fio_getb(f->file, start, sizeof start);
   if (got < 0) return np_fio_geterr(f->file);
-  const Mark* found = markAt(start, static_cast<int>(got));
+  const np_enc_mark* found = np_enc_mark_at(start, static_cast<int>(got));
   f->encoding = encoding;
   if (encoding == NP_ENC_DETECT) {
     f->encoding = found != nullptr ? found->encoding : NP_ENC_UTF8;
     f->markLength = found != nullptr ? found->length : 0;
   } else if ((options & NP_FIO_TEXT_SKIPMARK) != 0 && found != nullptr &&
-             found == markOf(encoding)) {
+             found == np_enc_mark_of(encoding)) {
     f->markLength = found->length;
   }
   *kept = static_cast<int>(got - f->markLength);
@@ -487,7 +459,7 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
     f->reading = true;
   }
   if ((flags & NP_FIO_WRITE) != 0 && (options & NP_FIO_TEXT_WRITEMARK) != 0 && status.size == 0) {
-    if (const Mark* m = markOf(f->encoding)) {
+    if (const np_enc_mark* m = np_enc_mark_of(f->encoding)) {
       f->out.assign(reinterpret_cast<const char*>(m->bytes), static_cast<std::size_t>(m->length));
       f->markLength = m->length;
     }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/chr/encoding.h"
 #include "platform/chr/uchar.h"
 #include "platform/fio/fio_file.h"
 #include "platform/fio/fio_replace.h"
@@ -408,11 +409,15 @@ bool QzbConfigFile::State::writeFile(QzbTxtFile& file) {
   };
   // A text that starts with U+FEFF gets a byte-order mark before it, or reading the file
   // back would take that character for the mark.
+  const np_enc_mark& mark = *np_enc_mark_of(NP_ENC_UTF8);
+  const std::string_view markBytes(reinterpret_cast<const char*>(mark.bytes),
+                                   static_cast<std::size_t>(mark.length));
   bool first = true;
   for (const LineRecord& line : lines) {
     if (line.kind == LineRecord::kAbsent) continue;
     const std::string_view firstText = line.comment.empty() ? line.text : std::string_view("#");
-    if (first && firstText.compare(0, 3, "\xEF\xBB\xBF") == 0 && !file.write("\xEF\xBB\xBF")) {
+    if (first && firstText.starts_with(markBytes) &&
+        !file.write(markBytes.data(), static_cast<int>(markBytes.size()))) {
       return false;
     }
     first = false;
