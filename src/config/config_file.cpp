@@ -75,10 +75,6 @@ struct EntryRecord {
   }
 };
 
-std::string_view bytesOf(const QzbString& text) {
-  return QzbStringAccess::bytes(text);
-}
-
 QzbString asString(std::string_view bytes) {
   QzbString text;
   QzbStringAccess::doAssign(text, bytes.data(), -1, static_cast<int>(bytes.size()));
@@ -517,7 +513,7 @@ bool QzbConfigFile::getEntry(int index, QzbString* key, QzbString* value) {
 QzbString QzbConfigFile::getEntry(const QzbString& key) {
   if (state_ == nullptr) return QzbString();
   return qzbNoThrow(QzbString(), [&] {
-    const EntryRecord* entry = state_->find(bytesOf(key));
+    const EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
     return entry == nullptr ? QzbString() : asString(entry->value);
   });
 }
@@ -549,10 +545,10 @@ bool QzbConfigFile::getNextEntry(bool first, QzbString* key, QzbString* value) {
 
 bool QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
   if (state_ == nullptr) return false;
-  const std::string_view keyText = bytesOf(key);
-  if (!state_->writable(keyText, bytesOf(value))) return false;
+  const std::string_view keyText = QzbStringAccess::bytes(key);
+  if (!state_->writable(keyText, QzbStringAccess::bytes(value))) return false;
   // A file's values are read without white space at their ends, so none is kept here either.
-  const std::string_view valueText = trimmedOptionText(bytesOf(value));
+  const std::string_view valueText = trimmedOptionText(QzbStringAccess::bytes(value));
   return qzbNoThrow(false, [&] {
     const std::string foldedKey = folded(keyText);
     const std::size_t hash = hashOf(foldedKey);
@@ -572,10 +568,11 @@ bool QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
 void QzbConfigFile::deleteEntry(const QzbString& key) {
   if (state_ == nullptr) return;
   qzbNoThrow([&] {
-    EntryRecord* entry = state_->find(bytesOf(key));
+    EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
     if (entry == nullptr) return;
     if (entry->line != kNoLine) {
-      state_->turnIntoText(*entry, joined("#-DELETED ", bytesOf(key), "=", entry->value));
+      state_->turnIntoText(*entry,
+                           joined("#-DELETED ", QzbStringAccess::bytes(key), "=", entry->value));
     }
     state_->erase(*entry);
   });
@@ -584,18 +581,18 @@ void QzbConfigFile::deleteEntry(const QzbString& key) {
 QzbString QzbConfigFile::getEntryComment(const QzbString& key) {
   if (state_ == nullptr) return QzbString();
   return qzbNoThrow(QzbString(), [&] {
-    const EntryRecord* entry = state_->find(bytesOf(key));
+    const EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
     return entry == nullptr || !entry->hasComment ? QzbString() : asString(entry->comment);
   });
 }
 
 bool QzbConfigFile::setEntryComment(const QzbString& key, const QzbString& comment) {
   if (state_ == nullptr) return false;
-  if (!state_->writable(bytesOf(comment))) return false;
+  if (!state_->writable(QzbStringAccess::bytes(comment))) return false;
   // A comment line is read without white space at its end.
-  const std::string_view text = trimmedOptionTextEnd(bytesOf(comment));
+  const std::string_view text = trimmedOptionTextEnd(QzbStringAccess::bytes(comment));
   return qzbNoThrow(false, [&] {
-    EntryRecord* entry = state_->find(bytesOf(key));
+    EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
     if (entry == nullptr) return false;
     entry->setComment(text);
     entry->hasComment = !comment.isNull();
