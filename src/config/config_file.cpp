@@ -16,6 +16,7 @@
 #include "qzbase/messages.h"
 #include "qzbase/txtfile.h"
 #include "src/config/option_text.h"
+#include "src/config/private_state.h"
 #include "src/config/text_store.h"
 #include "src/core/message_ids.h"
 #include "src/core/no_throw.h"
@@ -439,15 +440,10 @@ QzbConfigFile::~QzbConfigFile() {
   delete state_;
 }
 
-QzbConfigFile::QzbConfigFile(const QzbConfigFile& other)
-    : state_(other.state_ == nullptr ? nullptr : new (std::nothrow) State) {
-  if (state_ != nullptr) qzbNoThrow([&] { *state_ = *other.state_; });
-}
+QzbConfigFile::QzbConfigFile(const QzbConfigFile& other) : state_(copiedState(other.state_)) {}
 
 QzbConfigFile& QzbConfigFile::operator=(const QzbConfigFile& other) {
-  if (this != &other && state_ != nullptr && other.state_ != nullptr) {
-    qzbNoThrow([&] { *state_ = *other.state_; });
-  }
+  assignState(state_, other.state_);
   return *this;
 }
 
