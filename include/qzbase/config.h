@@ -23,9 +23,9 @@
 /// comment line directly above them, deleted entries stay as "#-DELETED key=value" lines,
 /// and new entries go at the end. Keys compare without regard to case.
 ///
-/// What is written reads back as itself: keys, values and comments never hold a line break
-/// (LF or CR) or a NUL, and a key never holds "=", begins with "#" or begins or ends with
-/// white space; edits that would break these rules are refused. White space at the ends of
+/// What is written reads back as itself: keys, values and comments are UTF-8 and never hold
+/// a line break (LF or CR) or a NUL, and a key never holds "=", begins with "#" or begins or
+/// ends with white space; edits that would break these rules are refused. White space at the ends of
 /// a value, and at the end of a comment, is not kept: the file's lines are read trimmed, so
 /// the edits drop it as well.
 class QZB_EXPORT QzbConfigFile {

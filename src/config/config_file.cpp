@@ -59,6 +59,9 @@ struct EntryRecord {
   bool hasComment;           // false for no comment line (null)
   bool live;                 // false once deleted
   std::unique_ptr<EditedTexts> edited;
+  // The lines of earlier duplicates of the key, kept as "key=value" text: deleting the entry
+  // comments them out too, or reading the file again would bring an old value back.
+  std::vector<int> superseded;
 
   EditedTexts& edits() {
     if (!edited) edited = std::make_unique<EditedTexts>();
@@ -229,7 +232,8 @@ struct QzbConfigFile::State {
       if (!entry.live) continue;
       copy.entries.insert(EntryRecord{copy.texts.keep(entry.key), copy.texts.keep(entry.folded),
                                       copy.texts.keep(entry.value), copy.texts.keep(entry.comment),
-                                      entry.hash, entry.line, entry.hasComment, true, nullptr});
+                                      entry.hash, entry.line, entry.hasComment, true, nullptr,
+                                      entry.superseded});
     }
     copy.errorText = other.errorText;
     copy.cursorKey = other.cursorKey;
@@ -338,7 +342,11 @@ void QzbConfigFile::State::addLine(std::string_view text, int number,
   if (!isAsciiWithoutUpperCase(key)) foldedKey = texts.keep(folded(key));
   const std::size_t hash = hashOf(foldedKey);
   if (EntryRecord* entry = entries.find(foldedKey, hash)) {
-    if (entry->line != kNoLine) turnIntoText(*entry, joined(key, "=", entry->value));
+    if (entry->line != kNoLine) {
+      entry->superseded.reserve(entry->superseded.size() + 1);
+      turnIntoText(*entry, joined(key, "=", entry->value));
+      entry->superseded.push_back(entry->line);
+    }
     entry->hasComment = commented;
     entry->comment = comment;
     entry->value = value;
@@ -348,7 +356,7 @@ void QzbConfigFile::State::addLine(std::string_view text, int number,
       entry->edited->comment.clear();
     }
   } else {
-    insert(EntryRecord{key, foldedKey, value, comment, hash, record, commented, true, nullptr});
+    insert(EntryRecord{key, foldedKey, value, comment, hash, record, commented, true, nullptr, {}});
   }
   LineRecord& entryLine = this->line(record);
   entryLine.kind = LineRecord::kEntry;
@@ -556,7 +564,7 @@ bool QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
         EditedTexts{std::string(keyText), foldedKey, std::string(valueText), std::string()});
     const EditedTexts& texts = *own;
     state_->insert(EntryRecord{
-        texts.key, texts.folded, texts.value, {}, hash, kNoLine, false, true, std::move(own)});
+        texts.key, texts.folded, texts.value, {}, hash, kNoLine, false, true, std::move(own), {}});
     return true;
   });
 }
@@ -569,6 +577,10 @@ void QzbConfigFile::deleteEntry(const QzbString& key) {
     if (entry->line != kNoLine) {
       state_->turnIntoText(*entry,
                            joined("#-DELETED ", QzbStringAccess::bytes(key), "=", entry->value));
+    }
+    for (const int number : entry->superseded) {
+      LineRecord& line = state_->line(number);
+      line.text = state_->texts.keep(joined("#-DELETED ", line.text));
     }
     state_->erase(*entry);
   });
