@@ -3,6 +3,7 @@
 
 #include "qzbase/config.h"
 #include "src/core/no_throw.h"
+#include "src/frame/startup_options.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ QzbString qzbMaskOptionValue(const QzbString& key, const QzbString& value) {
   // Without memory for the masked copy nothing is shown rather than the secret.
   return qzbNoThrow(QzbString(), [&] {
     std::string text = value.asCstr();
-    if (equalsIgnoringCase(name, "BASE/AUTH_SERVER_LOC")) maskServerPassword(text);
+    if (equalsIgnoringCase(name, qzbopt::kAuthServerLocation)) maskServerPassword(text);
     maskUrlPasswords(text);
     return QzbString(text.c_str(), false);
   });

@@ -7,6 +7,7 @@
 #include "qzbase/config.h"
 #include "qzbase/subject.h"
 #include "src/core/no_throw.h"
+#include "src/security/subject_internal.h"
 
 namespace {
 
@@ -20,14 +21,7 @@ std::string bytesOf(const QzbString& text) {
 
 // The store's path from the option; false with the reason in `*error`.
 bool storePath(std::string& path, QzbString* error) {
-  QzbString location;
-  QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
-  if (options == nullptr ||
-      !options->getOption(QzbString("BASE/AUTH_SERVER_LOC", true), &location)) {
-    location.assign("");
-  }
-  location.trim(true, true);
-  const std::string text = bytesOf(location);
+  const std::string text = bytesOf(qzbAuthServerLocation());
   std::string problem;
   if (np_as_location_parse(text.data(), text.size(), path, problem)) return true;
   setError(error, problem);
