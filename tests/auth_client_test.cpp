@@ -63,19 +63,16 @@ TEST_F(AuthClientTest, AuthenticatesAKnownUser) {
   EXPECT_EQ(a.error(), "");
 }
 
-TEST_F(AuthClientTest, EachFailureHasItsOwnCodeAndMessage) {
+TEST_F(AuthClientTest, RefusalsLookAlikeAndNameNoStore) {
   addUser("alice", "right");
   Authenticated wrong, unknown, nearName;
   authenticate(wrong, "alice", "wrong");
-  EXPECT_EQ(wrong.rc, AS_ERROR_PASSWORD);
-  EXPECT_EQ(wrong.error(), "The password of user 'alice' is not correct.");
   authenticate(unknown, "bob", "right");
-  EXPECT_EQ(unknown.rc, AS_ERROR_UNKNOWN_USER);
-  EXPECT_EQ(unknown.error(),
-            "There is no user 'bob' in the credential store '" + storePath_ + "'.");
-  // Names compare as bytes.
-  authenticate(nearName, "Alice", "right");
-  EXPECT_EQ(nearName.rc, AS_ERROR_UNKNOWN_USER);
+  authenticate(nearName, "Alice", "right");  // names compare as bytes
+  for (Authenticated* failed : {&wrong, &unknown, &nearName}) {
+    EXPECT_EQ(failed->rc, AS_ERROR_REFUSED);
+    EXPECT_EQ(failed->error(), "The user name or password is not correct.");
+  }
   for (Authenticated* failed : {&wrong, &unknown, &nearName}) {
     EXPECT_EQ(asSubjectConnected(failed->subject), 0);
     EXPECT_STREQ(asSubjectGetAuthDomain(failed->subject), "");
@@ -119,7 +116,7 @@ TEST_F(AuthClientTest, ATamperedHashLineNeverAuthenticates) {
   replaceInStore(hash, altered);
   Authenticated a;
   authenticate(a, "alice", "right");
-  EXPECT_EQ(a.rc, AS_ERROR_PASSWORD);
+  EXPECT_EQ(a.rc, AS_ERROR_REFUSED);
 
   // A line that is no longer a record makes the whole store unusable, naming the line.
   replaceInStore(altered, "plain-text-password");

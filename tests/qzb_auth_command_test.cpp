@@ -82,13 +82,13 @@ TEST_F(QzbAuthCommand, Failures) {
     std::string input;
     std::string error;
   } cases[] = {
+      // A refusal looks the same for a wrong password and an unknown user, and names no store.
       {"login alice", "wrong\\n",
-       "qzb auth login: Failed to authenticate user 'alice' (The password of user 'alice' is not "
+       "qzb auth login: Failed to authenticate user 'alice' (The user name or password is not "
        "correct.).\n"},
       {"login carol", "right\\n",
-       "qzb auth login: Failed to authenticate user 'carol' (There is no user 'carol' in the "
-       "credential store '" +
-           home_.file("etc/users.db") + "'.).\n"},
+       "qzb auth login: Failed to authenticate user 'carol' (The user name or password is not "
+       "correct.).\n"},
       {"login alice", "", "qzb auth login: no password was given (end of input)\n"},
       {"add-user dave", "\\n", "qzb auth add-user: the password must not be empty\n"},
       {"set-credential carol HR c", "x\\n",

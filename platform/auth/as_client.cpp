@@ -34,6 +34,12 @@ struct ASPrincipals {
 
 namespace {
 
+constexpr const char* kSource = "platform/auth/as_client";
+
+qzLogger* logger() {
+  return qzlogGetLogger("QZ.Base");
+}
+
 std::string text(const char* bytes, int length) {
   if (bytes == nullptr || length <= 0) return "";
   return std::string(bytes, static_cast<std::size_t>(length));
@@ -58,10 +64,19 @@ void rehash(const std::string& path, np_as_store& store, np_as_user& user, const
   if (!np_as_hash_password(password, length, hash)) return;
   user.hash = hash;
   if (!np_as_store_save(path, store, problem)) {
-    qzlogWrite(qzlogGetLogger("QZ.Base"), QZLOG_WARN, "platform/auth/as_client", __LINE__,
+    qzlogWrite(logger(), QZLOG_WARN, kSource, __LINE__,
                "The password hash of user '%s' was not renewed: %s", user.name.c_str(),
                problem.c_str());
   }
+}
+
+// A refused login tells the caller nothing more than that (an unknown user and a wrong
+// password look alike, as they take alike long); the log says which it was, and where.
+int refuse(ASSubject& subject, const char* why) {
+  qzlogWrite(logger(), QZLOG_WARN, kSource, __LINE__, "Login of user '%s' refused: %s '%s'",
+             subject.name.c_str(), why, subject.storePath.c_str());
+  subject.errorMessage = "The user name or password is not correct.";
+  return AS_ERROR_REFUSED;
 }
 
 int authenticate(ASSubject& subject, const char* location, int locationLength, const char* password,
@@ -84,13 +99,10 @@ int authenticate(ASSubject& subject, const char* location, int locationLength, c
   np_as_user* user = store.findUser(subject.name);
   if (user == nullptr) {
     np_as_spend_verification(password, passwordLength);
-    subject.errorMessage = "There is no user '" + subject.name + "' in the credential store '" +
-                           subject.storePath + "'.";
-    return AS_ERROR_UNKNOWN_USER;
+    return refuse(subject, "there is no such user in");
   }
   if (!np_as_verify_password(user->hash, password, passwordLength)) {
-    subject.errorMessage = "The password of user '" + subject.name + "' is not correct.";
-    return AS_ERROR_PASSWORD;
+    return refuse(subject, "the password does not match the one in");
   }
   if (np_as_hash_needs_rehash(user->hash)) {
     rehash(subject.storePath, store, *user, password, passwordLength);
