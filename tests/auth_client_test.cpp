@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -48,7 +50,48 @@ class AuthClientTest : public AuthTest {
     text.replace(text.find(from), from.size(), to);
     putFile(storePath_, text);
   }
+  // A store of users u0, u1, ... that all have the password "right", last changed long
+  // enough ago to be kept indexed between logins.
+  void writeStoreOf(int count) {
+    addUser("u0", "right");
+    const std::string line = hashLine();
+    const std::string hash = line.substr(line.rfind('\t') + 1);
+    std::string text = "qzbase credential store 1\n";
+    for (int k = 0; k < count; ++k) {
+      const std::string name = "u" + std::to_string(k);
+      text += "user\t" + name + "\tCORP\t" + name + "@CORP\t" + hash + "\n";
+    }
+    putFile(storePath_, text);
+    fs::last_write_time(storePath_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  }
+  // The best time of a few batches of logins of `user`, after a first one.
+  double loginSeconds(const std::string& user) {
+    constexpr int kBatches = 5;
+    constexpr int kLogins = 20;
+    Authenticated first;
+    authenticate(first, user, "right");
+    EXPECT_EQ(first.rc, 0) << first.error();
+    double best = 1e9;
+    for (int batch = 0; batch < kBatches; ++batch) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < kLogins; ++k) {
+        Authenticated again;
+        authenticate(again, user, "right");
+      }
+      const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+      best = std::min(best, spent.count());
+    }
+    return best;
+  }
 };
+
+TEST_F(AuthClientTest, LoginTimeDoesNotGrowWithTheStore) {
+  writeStoreOf(1000);
+  const double small = loginSeconds("u500");
+  writeStoreOf(100000);
+  const double large = loginSeconds("u50000");
+  EXPECT_LT(large, 2 * small) << "1 000 users: " << small << " s, 100 000 users: " << large << " s";
+}
 
 TEST_F(AuthClientTest, AuthenticatesAKnownUser) {
   addUser("alice", "s3cret pass");

@@ -83,10 +83,9 @@ bool qzbAuthListUsers(std::vector<QzbAuthUserEntry>& users, QzbString* error) {
     }
     for (const np_as_user& user : store.users) {
       QzbAuthUserEntry entry{copy(user.name), copy(user.domain), copy(user.resolved), {}};
-      for (const np_as_credential& credential : store.credentials) {
-        if (credential.user == user.name) {
-          entry.credentials.push_back({copy(credential.domain), copy(credential.domainUser)});
-        }
+      for (const std::size_t position : store.credentialsOf(user.name)) {
+        const np_as_credential& credential = store.credentials[position];
+        entry.credentials.push_back({copy(credential.domain), copy(credential.domainUser)});
       }
       users.push_back(entry);
     }
