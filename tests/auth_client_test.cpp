@@ -149,6 +149,23 @@ TEST_F(AuthClientTest, AStoreOthersMayReadIsRefusedUnread) {
   EXPECT_EQ(readOnly.rc, 0) << readOnly.error();
 }
 
+TEST_F(AuthClientTest, AStoreOfAnotherUserIsRefusedUnread) {
+  addUser("alice", "right");
+  const SystemCallsRestored restored;
+  static uid_t stranger;
+  stranger = geteuid() + 1;
+  np_os().geteuid = [] { return stranger; };
+  Authenticated a;
+  authenticate(a, "alice", "right");
+  EXPECT_EQ(a.rc, AS_ERROR_STORE);
+  EXPECT_EQ(a.error(), "The credential store '" + storePath_ + "' belongs to another user (uid " +
+                           std::to_string(geteuid()) + ") than this process (uid " +
+                           std::to_string(stranger) + ").");
+  std::string problem;
+  EXPECT_FALSE(np_as_admin_set_user(storePath_, "bob", "", "pw", 2, nullptr, problem));
+  EXPECT_EQ(problem, a.error());
+}
+
 TEST_F(AuthClientTest, ATamperedHashLineNeverAuthenticates) {
   addUser("alice", "right");
   const std::string line = hashLine();

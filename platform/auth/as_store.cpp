@@ -170,6 +170,13 @@ np_as_store_status np_as_store_inspect(const std::string& path, np_as_store_iden
               mode + "); it must have mode 0600.";
     return np_as_store_status::unsafe;
   }
+  const uid_t owner = np_os().geteuid();
+  if (status.st_uid != owner) {
+    problem = "The credential store " + quoted(path) + " belongs to another user (uid " +
+              std::to_string(status.st_uid) + ") than this process (uid " + std::to_string(owner) +
+              ").";
+    return np_as_store_status::unsafe;
+  }
   identity = {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
               status.st_mtim.tv_nsec};
   return np_as_store_status::ok;

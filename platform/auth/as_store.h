@@ -16,11 +16,11 @@
 // empty and hold no control characters. A file that breaks any of this is refused as a
 // whole, with the number of the first bad line.
 //
-// The file must be a regular file that neither the group nor others may read or write
-// (mode 0600 or stricter); any other is refused, never read. It is always replaced whole
-// (written beside it, flushed, renamed over it), so a failed write leaves the old store;
-// writers are not serialised with each other, so administer a store from one process at a
-// time.
+// The file must be a regular file of the process's (effective) user that neither the group
+// nor others may read or write (mode 0600 or stricter); any other is refused, never read. It is
+// always replaced whole (written beside it, flushed, renamed over it), so a failed write leaves the
+// old store; writers are not serialised with each other, so administer a store from one process at
+// a time.
 #pragma once
 
 #include <cstddef>

@@ -66,6 +66,7 @@ const np_os_calls kSystemCalls = {
     .waitpid = ::waitpid,
     .kill = ::kill,
     .getpid = ::getpid,
+    .geteuid = ::geteuid,
     .pidfd_open = ::pidfd_open,
     .poll = ::poll,
     .waitid = ::waitid,

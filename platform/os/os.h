@@ -70,6 +70,7 @@ struct np_os_calls {
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
   pid_t (*getpid)();
+  uid_t (*geteuid)();
   // A descriptor that becomes readable when the process ends (Linux 5.3 and later).
   int (*pidfd_open)(pid_t pid, unsigned int flags);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
