@@ -65,6 +65,7 @@ const np_os_calls kSystemCalls = {
     .posix_spawnp = ::posix_spawnp,
     .waitpid = ::waitpid,
     .kill = ::kill,
+    .sigaction = ::sigaction,
     .getpid = ::getpid,
     .geteuid = ::geteuid,
     .pidfd_open = ::pidfd_open,
