@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -69,7 +70,9 @@ struct np_os_calls {
                       const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
+  int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* old);
   pid_t (*getpid)();
+  uid_t (*geteuid)();
   // A descriptor that becomes readable when the process ends (Linux 5.3 and later).
   int (*pidfd_open)(pid_t pid, unsigned int flags);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);

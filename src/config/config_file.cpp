@@ -366,14 +366,18 @@ bool QzbConfigFile::State::readFile(const QzbString& path) {
   bool pending = false;
   char piece[kPieceSize];
   std::string bytes;
+  int lineInFile = 0;
+  // A read that fails names the line of the file it failed in.
+  const auto failed = [&] {
+    errorText = qzbStringFormat("%s (line %d)", file.getErrorMessage().asCstr(), lineInFile);
+    return false;
+  };
   for (;;) {
     bool complete = false;
+    ++lineInFile;
     int count = file.readln(piece, kPieceSize, &complete);
     if (count == -2) return true;
-    if (count == -1) {
-      errorText = file.getErrorMessage();
-      return false;
-    }
+    if (count == -1) return failed();
     const int number = ++lineCounter;
     if (complete) {
       // A line ends at its first NUL, as a string does.
@@ -384,10 +388,7 @@ bool QzbConfigFile::State::readFile(const QzbString& path) {
     while (!complete) {
       count = file.readln(piece, kPieceSize, &complete);
       if (count == -2) break;
-      if (count == -1) {
-        errorText = file.getErrorMessage();
-        return false;
-      }
+      if (count == -1) return failed();
       bytes.append(piece, static_cast<std::size_t>(count));
     }
     addLine(std::string_view(bytes.c_str()), number, pendingComment, pending);
