@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -190,7 +191,7 @@ TEST_F(TxtFileTest, CharactersTheEncodingCannotHoldAreRefused) {
 
 TEST_F(TxtFileTest, OpenFailures) {
   QzbTxtFile file;
-  EXPECT_FALSE(file.open(dir.file("x").c_str(), static_cast<QzbTxtFile::Mode>(3), -1, 0));
+  EXPECT_FALSE(file.open(dir.file("x").c_str(), static_cast<QzbTxtFile::Mode>(4), -1, 0));
   EXPECT_TRUE(file.getErrorMessage().isNull());
   const std::string missing = dir.file("missing.txt");
   EXPECT_FALSE(file.open(missing.c_str(), QzbTxtFile::Read, -1, 0));
@@ -349,6 +350,73 @@ TEST_F(TxtFileTest, PositionAndAppending) {
   EXPECT_EQ(takeFile(path), std::string("\xFF\xFE"
                                         "a\0\n\0b\0\n\0",
                                         10));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t entriesIn(const fs::path& directory) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), {}));
+}
+
+TEST_F(TxtFileTest, ReplaceTakesThePlaceOnlyWhenClosed) {
+  const std::string real = dir.file("real.txt");
+  putFile(real, "old\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const std::string link = dir.file("link.txt");
+  fs::create_symlink(real, link);
+  {
+    QzbTxtFile file;
+    ASSERT_TRUE(file.open(link.c_str(), QzbTxtFile::Replace, QzbEncodingUtf16LE, 0));
+    EXPECT_TRUE(file.writeln("new"));
+    const std::string temporary = file.getTemporaryPath().asCstr();
+    EXPECT_EQ(fs::path(temporary).parent_path(), dir.path());
+    EXPECT_EQ(takeFile(real), "old\n");
+    ASSERT_TRUE(file.close());
+    EXPECT_FALSE(fs::exists(temporary));
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(takeFile(real), std::string("n\0e\0w\0\n\0", 8));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  {  // Destroyed without close: given up.
+    QzbTxtFile file;
+    ASSERT_TRUE(file.open(real.c_str(), QzbTxtFile::Replace, -1, 0));
+    EXPECT_TRUE(file.writeln("half"));
+  }
+  // A write that fails (a character Latin-1 cannot hold) makes the close give up.
+  QzbTxtFile file;
+  ASSERT_TRUE(file.open(real.c_str(), QzbTxtFile::Replace, QzbEncodingLatin1, 0));
+  EXPECT_TRUE(file.writeln("first"));
+  EXPECT_FALSE(file.writeln("\xE2\x82\xAC"));
+  EXPECT_FALSE(file.close());
+  EXPECT_NE(std::string(file.getErrorMessage().asCstr()).find(real), std::string::npos);
+  EXPECT_EQ(takeFile(real), std::string("n\0e\0w\0\n\0", 8));
+  EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+TEST_F(TxtFileTest, ReplaceRefusesNamingTheFile) {
+  const std::string readOnly = dir.file("read-only.txt");
+  putFile(readOnly, "old");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read,
+                  fs::perm_options::replace);
+  const std::string missing = dir.file("no/such/dir/out.txt");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {readOnly, "Failed to replace the file '" + readOnly + "': Permission denied"},
+      {missing, "Failed to replace the file '" + missing + "': No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    QzbTxtFile file;
+    EXPECT_FALSE(file.open(c.path.c_str(), QzbTxtFile::Replace, -1, 0));
+    EXPECT_EQ(file.getErrorMessage().asCstr(), c.message);
+  }
+  EXPECT_EQ(takeFile(readOnly), "old");
 }
 
 }  // namespace

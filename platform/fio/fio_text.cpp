@@ -17,6 +17,7 @@
 #include "platform/chr/encoding.h"
 #include "platform/chr/uchar.h"
 #include "platform/fio/fio_file.h"
+#include "platform/fio/fio_replace.h"
 
 namespace {
 
@@ -63,7 +64,10 @@ struct ConverterCloser {
 
 struct np_fio_text {
   np_fio_file* file = nullptr;
+  np_fio_replacement* replacement = nullptr;  // owns `file` when set
   int encoding = NP_ENC_UTF8;
+  bool lineLimit = false;
+  std::int64_t lineLength = 0;  // bytes of the current line delivered so far
   int error = 0;
   std::int64_t errorPosition = -1;
   std::int64_t markLength = 0;
@@ -198,6 +202,7 @@ bool flush(np_fio_text* f) {
 
 void resetReading(np_fio_text* f) {
   f->cur = f->end = f->filled = 0;
+  f->lineLength = 0;
   f->rawBegin = f->rawEnd = 0;
   f->historyLength = 0;
   f->carried = 0;
@@ -447,19 +452,35 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   }
   std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
   if (f == nullptr) return ENOMEM;
-  // The file is always opened for reading too, to find its mark.
-  const int rc = np_fio_open(path, flags | NP_FIO_READ, &f->file);
-  if (rc != 0) return rc;
+  if ((flags & NP_FIO_REPLACE) != 0) {
+    if ((flags & NP_FIO_WRITE) == 0) return EINVAL;
+    const int rc = np_fio_replace_begin(path, 0666, &f->replacement);
+    if (rc != 0) return rc;
+    f->file = np_fio_replace_file(f->replacement);
+  } else {
+    // The file is always opened for reading too, to find its mark.
+    const int rc = np_fio_open(path, flags | NP_FIO_READ, &f->file);
+    if (rc != 0) return rc;
+  }
   struct Closer {
     np_fio_text* f;
     ~Closer() {
-      if (f != nullptr) np_fio_close(f->file);
+      if (f == nullptr) return;
+      if (f->replacement != nullptr) {
+        np_fio_replace_abandon(f->replacement);
+      } else {
+        np_fio_close(f->file);
+      }
     }
   } closer{f.get()};
 
   np_fio_status status{};
   if (np_fio_hstat(f->file, &status) != 0) return np_fio_geterr(f->file);
   if (status.kind == NP_FIO_KIND_DIRECTORY) return EISDIR;
+  if ((options & NP_FIO_TEXT_REGULAR) != 0 && status.kind != NP_FIO_KIND_FILE) {
+    return NP_FIO_ENOTREG;
+  }
+  f->lineLimit = (options & NP_FIO_TEXT_LINELIMIT) != 0;
   unsigned char start[4] = {};
   int kept = 0;
   const int detected = detect(f.get(), encoding, options, start, &kept);
@@ -501,10 +522,42 @@ int np_fio_text_close(np_fio_text* f) {
   if (f == nullptr) return 0;
   int result = f->writeError;
   if (result == 0 && !f->reading && (!finishEncoding(f) || !flush(f))) result = f->error;
-  const int closed = np_fio_close(f->file);
-  if (result == 0) result = closed;
+  if (f->replacement != nullptr) {
+    if (result == 0) {
+      result = np_fio_replace_commit(f->replacement);
+    } else {
+      np_fio_replace_abandon(f->replacement);
+    }
+  } else {
+    const int closed = np_fio_close(f->file);
+    if (result == 0) result = closed;
+  }
   delete f;
   return result;
+}
+
+void np_fio_text_discard(np_fio_text* f) {
+  if (f == nullptr) return;
+  if (f->replacement != nullptr) {
+    np_fio_replace_abandon(f->replacement);
+  } else {
+    np_fio_close(f->file);
+  }
+  delete f;
+}
+
+const char* np_fio_text_temporary(np_fio_text* f) {
+  return validHandle(f) && f->replacement != nullptr ? np_fio_replace_temporary(f->replacement)
+                                                     : nullptr;
+}
+
+int np_fio_text_marklen(np_fio_text* f) {
+  return validHandle(f) ? static_cast<int>(f->markLength) : 0;
+}
+
+std::int64_t np_fio_text_offset(np_fio_text* f) {
+  if (!validHandle(f)) return 0;
+  return f->converter == nullptr ? f->windowOffset + f->cur : f->rawOffset + f->rawBegin;
 }
 
 int np_fio_text_getenc(np_fio_text* f) {
@@ -589,6 +642,12 @@ int np_fio_text_readline(np_fio_text* f, char* buffer, int size, int* complete) 
     if (take < n) break;  // the buffer is full
   }
   buffer[stored] = '\0';
+  f->lineLength += stored;
+  if (f->lineLimit && f->lineLength > NP_FIO_TEXT_LINE_LIMIT) {
+    buffer[0] = '\0';
+    return fail(f, NP_FIO_TEXT_ELINE);
+  }
+  if (*complete != 0) f->lineLength = 0;
   return stored;
 }
 
@@ -657,9 +716,15 @@ int np_fio_text_write(np_fio_text* f, const char* text, int length) {
   // Writing after reading continues at the end of the file.
   if (f->reading && np_fio_text_unwind(f) != 0) return -1;
   try {
-    if (encodeInto(f, text, length) < 0) return -1;
+    if (encodeInto(f, text, length) < 0) {
+      // A replacement that lacks a piece of its text must not take the target's place.
+      if (f->replacement != nullptr) f->writeError = f->error;
+      return -1;
+    }
   } catch (const std::bad_alloc&) {
-    return fail(f, ENOMEM);
+    fail(f, ENOMEM);
+    if (f->replacement != nullptr) f->writeError = f->error;
+    return -1;
   }
   if (f->out.size() >= kWriteSize && !flush(f)) return -1;
   return length;

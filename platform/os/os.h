@@ -39,6 +39,8 @@ struct np_os_calls {
   int (*ftruncate)(int fd, off_t length);
   int (*fsync)(int fd);
   int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*link)(const char* from, const char* to);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   int (*access)(const char* path, int mode);
@@ -70,6 +72,7 @@ struct np_os_calls {
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
   pid_t (*getpid)();
+  uid_t (*geteuid)();
   // A descriptor that becomes readable when the process ends (Linux 5.3 and later).
   int (*pidfd_open)(pid_t pid, unsigned int flags);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
