@@ -327,17 +327,20 @@ bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) 
   if (flags < 0) return false;
 
   // The text layer finds the encoding (and, for Write, creates or empties the file).
+  // Its byte-order mark (the one it skipped, or wrote on an empty file) is the one that
+  // record positions leave out.
+  state_->skipMark = (options & (QzbTxtFileSkipMark | QzbTxtFileWriteMark)) != 0;
+  const int probeOptions = state_->skipMark ? options | QzbTxtFileSkipMark : options;
   np_fio_text* probe = nullptr;
-  int rc = np_fio_text_open(path, flags, encoding, options, &probe);
+  int rc = np_fio_text_open(path, flags, encoding, probeOptions, &probe);
   if (rc != 0 || probe == nullptr) {
     errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(rc));
     return false;
   }
   state_->encoding = np_fio_text_getenc(probe);
+  state_->markLength = state_->skipMark ? np_fio_text_marklen(probe) : 0;
   np_fio_text_close(probe);
 
-  state_->skipMark = (options & (QzbTxtFileSkipMark | QzbTxtFileWriteMark)) != 0;
-  state_->markLength = 0;
   const int binaryFlags = mode == Write ? modeFlags(Append) : flags;
   rc = np_fio_open(path, binaryFlags, &state_->handle);
   if (rc != 0) {
@@ -353,16 +356,7 @@ bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) 
       state_->position = 0;
       return false;
     }
-  } else if (state_->skipMark) {
-    unsigned char start[3] = {};
-    int got = 0;
-    while (got < 3 && np_fio_getb(state_->handle, start + got, 1) >= 1) ++got;
-    if (got == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF) {
-      state_->markLength = 3;
-    } else if (got >= 2 &&
-               ((start[0] == 0xFE && start[1] == 0xFF) || (start[0] == 0xFF && start[1] == 0xFE))) {
-      state_->markLength = 2;
-    }
+  } else if (state_->markLength > 0) {
     np_fio_seek64(state_->handle, state_->markLength, NP_FIO_SEEK_SET);
     state_->position = state_->markLength;
   } else {
