@@ -11,6 +11,7 @@
 #include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/chr/encoding.h"
+#include "qzbase/config.h"
 
 namespace {
 
@@ -417,6 +418,44 @@ TEST_F(TxtFileTest, ReplaceRefusesNamingTheFile) {
     EXPECT_EQ(file.getErrorMessage().asCstr(), c.message);
   }
   EXPECT_EQ(takeFile(readOnly), "old");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TxtFileTest, RegularOnlyAndLineLimitBoundWhatIsRead) {
+  QzbTxtFile file;
+  EXPECT_FALSE(file.open("/dev/zero", QzbTxtFile::Read, -1, QzbTxtFileRegularOnly));
+  EXPECT_STREQ(file.getErrorMessage().asCstr(),
+               "Failed to open the file '/dev/zero': It is not a regular file");
+
+  // A file of NULs without a line end, a little longer than the limit (sparse: no disk).
+  const std::string endless = dir.file("endless");
+  putFile(endless, "");
+  fs::resize_file(endless, QzbTxtFileLineLimitBytes + (1 << 20));
+  std::vector<char> buffer(1 << 20);
+  const auto readAll = [&](int options) {
+    EXPECT_TRUE(file.open(endless.c_str(), QzbTxtFile::Read, -1, options));
+    long long total = 0;
+    for (;;) {
+      const int n = file.readln(buffer.data(), static_cast<unsigned int>(buffer.size()), nullptr);
+      if (n < 0) return n == -2 ? total : -1;
+      total += n;
+    }
+  };
+  EXPECT_EQ(readAll(0), QzbTxtFileLineLimitBytes + (1 << 20));
+  EXPECT_EQ(readAll(QzbTxtFileLineLimit), -1);
+  EXPECT_EQ(std::string(file.getErrorMessage().asCstr()),
+            "The file '" + endless + "' holds a line longer than 64 MiB.");
+
+  // Option files are read so.
+  QzbConfigFile config;
+  EXPECT_FALSE(config.read(QzbString("/dev/zero", true)));
+  EXPECT_STREQ(config.getErrorMessage().asCstr(),
+               "Failed to open the file '/dev/zero': It is not a regular file");
+  EXPECT_FALSE(config.read(QzbString(endless.c_str(), false)));
+  EXPECT_NE(std::string(config.getErrorMessage().asCstr()).find("64 MiB"), std::string::npos);
 }
 
 }  // namespace
