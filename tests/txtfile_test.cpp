@@ -11,6 +11,7 @@
 #include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/chr/encoding.h"
+#include "platform/fio/fio_text.h"
 #include "qzbase/config.h"
 
 namespace {
@@ -456,6 +457,48 @@ TEST_F(TxtFileTest, RegularOnlyAndLineLimitBoundWhatIsRead) {
                "Failed to open the file '/dev/zero': It is not a regular file");
   EXPECT_FALSE(config.read(QzbString(endless.c_str(), false)));
   EXPECT_NE(std::string(config.getErrorMessage().asCstr()).find("64 MiB"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes `text` in one call in `encoding`; the file's bytes, or "(refused)".
+std::string writtenAs(const std::string& path, int encoding, const std::string& text) {
+  QzbTxtFile file;
+  EXPECT_TRUE(file.open(path.c_str(), QzbTxtFile::Write, encoding, 0));
+  EXPECT_TRUE(file.write("start "));
+  const bool written = file.write(text.c_str());
+  EXPECT_TRUE(file.close());
+  return written ? takeFile(path) : "(refused) " + takeFile(path);
+}
+
+TEST_F(TxtFileTest, LongTextsAreEncodedInPieces) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80z ";  // 1 to 4 bytes
+  const std::string path = dir.file("pieces.txt");
+  const struct {
+    int encoding;
+    std::string text;
+  } cases[] = {
+      {QzbEncodingUtf16LE, text},
+      {QzbEncodingUtf32BE, text},
+      {QzbEncodingShiftJis, "\xE3\x81\x82\xE3\x81\x84 abc \xE6\xBC\xA2\xE5\xAD\x97 xyz"},
+      {QzbEncodingIso2022Jp, "abc \xE3\x81\x82\xE3\x81\x84\xE3\x81\x86 def \xE6\xBC\xA2"},
+      {QzbEncodingWindows1252, "caf\xC3\xA9 na\xC3\xAFve \xE2\x82\xAC 12345678"},
+      // A character the encoding cannot hold several pieces in: nothing of the call is written.
+      {QzbEncodingWindows1252, "caf\xC3\xA9 na\xC3\xAFve 123456 \xE3\x81\x82"},
+  };
+  const int wholePiece = np_fio_text_write_piece;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string whole = writtenAs(path, c.encoding, c.text);
+    np_fio_text_write_piece = 4;
+    const std::string pieces = writtenAs(path, c.encoding, c.text);
+    np_fio_text_write_piece = wholePiece;
+    EXPECT_EQ(pieces, whole);
+  }
+  EXPECT_EQ(writtenAs(path, QzbEncodingWindows1252, cases[5].text), "(refused) start ");
 }
 
 }  // namespace

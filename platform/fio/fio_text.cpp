@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -61,6 +62,8 @@ struct ConverterCloser {
 };
 
 }  // namespace
+
+int np_fio_text_write_piece = kPivotUnits;
 
 struct np_fio_text {
   np_fio_file* file = nullptr;
@@ -383,29 +386,44 @@ bool validHandle(np_fio_text* f) {
   return f != nullptr;
 }
 
-// Encodes UTF-8 text into the write buffer, all or nothing.
+// Encodes UTF-8 text into the write buffer, all or nothing. Other encodings go through
+// the pivot a piece at a time (ICU takes at most 2^30 units a call), so that a long text
+// costs its own size and that of its encoded form, no more.
 int encodeInto(np_fio_text* f, const char* text, int length) {
   if (np_uchar_validlength(text, length) != length) return fail(f, NP_FIO_TEXT_EILSEQ);
   if (f->converter == nullptr) {
     f->out.append(text, static_cast<std::size_t>(length));
     return length;
   }
-  std::u16string units(static_cast<std::size_t>(length) + 1, u'\0');
-  int32_t count = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &count, text, length, &status);
-  if (U_FAILURE(status)) return fail(f, NP_FIO_TEXT_EILSEQ);
-  std::string encoded(
-      static_cast<std::size_t>(count) * ucnv_getMaxCharSize(f->converter.get()) + 16, '\0');
-  char* target = encoded.data();
-  const UChar* source = units.data();
-  ucnv_fromUnicode(f->converter.get(), &target, encoded.data() + encoded.size(), &source,
-                   units.data() + count, nullptr, false, &status);
-  if (U_FAILURE(status)) {
-    ucnv_resetFromUnicode(f->converter.get());
-    return fail(f, EILSEQ);
+  const std::size_t before = f->out.size();
+  const int piece = std::max(4, std::min(np_fio_text_write_piece, kPivotUnits));
+  const int maxCharSize = ucnv_getMaxCharSize(f->converter.get());
+  UChar* pivot = f->pivot.get();
+  for (int done = 0; done < length;) {
+    // A piece of whole characters: a UTF-8 byte gives at most one UTF-16 unit.
+    int bytes = std::min(piece, length - done);
+    while (done + bytes < length && isContinuation(text[done + bytes])) --bytes;
+    int32_t count = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(pivot, piece, &count, text + done, bytes, &status);
+    if (U_FAILURE(status)) {
+      f->out.resize(before);
+      return fail(f, NP_FIO_TEXT_EILSEQ);
+    }
+    const std::size_t at = f->out.size();
+    f->out.resize(at + static_cast<std::size_t>(count) * maxCharSize + 16);
+    char* target = f->out.data() + at;
+    const UChar* source = pivot;
+    ucnv_fromUnicode(f->converter.get(), &target, f->out.data() + f->out.size(), &source,
+                     pivot + count, nullptr, false, &status);
+    if (U_FAILURE(status)) {
+      ucnv_resetFromUnicode(f->converter.get());
+      f->out.resize(before);
+      return fail(f, EILSEQ);
+    }
+    f->out.resize(static_cast<std::size_t>(target - f->out.data()));
+    done += bytes;
   }
-  f->out.append(encoded.data(), static_cast<std::size_t>(target - encoded.data()));
   return length;
 }
 

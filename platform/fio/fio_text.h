@@ -82,5 +82,9 @@ int np_fio_text_unwind(np_fio_text* file);
 // cannot represent (nothing of the call is written then). Once buffered text could not be
 // written, the file lacks it: every later write and the close fail with that error.
 int np_fio_text_write(np_fio_text* file, const char* text, int length);
+// Bytes of UTF-8 text encoded per conversion call when writing in an encoding other than
+// UTF-8 (at most, and by default, 16384); a test may set a smaller piece.
+extern int np_fio_text_write_piece;
+
 // Writes a terminated text and a line end; the count (line end included), or -1.
 int np_fio_text_writeline(np_fio_text* file, const char* text);
