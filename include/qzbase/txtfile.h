@@ -87,6 +87,10 @@ class QZB_EXPORT QzbTxtFile {
   /// Opens the file in `mode` (see Mode), closing one that is open first; `encoding` is a
   /// QzbEncoding, `options` QzbTxtFileOption bits.
   bool open(const char* path, Mode mode, int encoding, int options);
+  /// Opens the process's standard input (Read) or standard output (Write and Append both
+  /// write at its end, sharing its position) as open would a file; closing leaves the
+  /// stream open. Replace is refused.
+  bool openStandard(Mode mode, int encoding, int options);
   /// True also when nothing was open; false when text still buffered could not be written
   /// or a replacement could not take the path's place (the error text then says why; the
   /// file is closed all the same).

@@ -97,6 +97,22 @@ int np_fio_open(const char* path, int flags, np_fio_file** handle) {
   return 0;
 }
 
+int np_fio_standard(int stream, np_fio_file** handle) {
+  if (handle == nullptr) return EINVAL;
+  *handle = nullptr;
+  if (stream != NP_FIO_STDIN && stream != NP_FIO_STDOUT) return EINVAL;
+  auto* file = new (std::nothrow) np_fio_file;
+  if (file == nullptr) return ENOMEM;
+  file->fd = np_os_retry([&] { return np_os().dup(stream); });
+  if (file->fd < 0) {
+    const int error = np_fio_errno(errno);
+    delete file;
+    return error;
+  }
+  *handle = file;
+  return 0;
+}
+
 int np_fio_close(np_fio_file* file) {
   if (file == nullptr) return 0;
   // A close that fails is not repeated: the descriptor is gone even after EINTR.

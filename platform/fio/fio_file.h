@@ -33,6 +33,11 @@ enum : int {
 // NP_FIO_WRITE, write) the existing file, an error number otherwise. A directory can be
 // opened for reading only (EISDIR otherwise).
 int np_fio_open(const char* path, int flags, np_fio_file** handle);
+// The process's standard streams, for np_fio_standard.
+enum : int { NP_FIO_STDIN = 0, NP_FIO_STDOUT = 1 };
+// A handle on standard input or output: a duplicate of its descriptor, so that it shares
+// the stream's position and closing it leaves the stream open. 0 or an error number.
+int np_fio_standard(int stream, np_fio_file** handle);
 // Closes the file (a null handle is 0). 0, or the error number of the final close; the
 // handle is released in every case.
 int np_fio_close(np_fio_file* file);

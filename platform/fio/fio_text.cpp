@@ -462,24 +462,12 @@ int detect(np_fio_text* f, int encoding, int options, unsigned char (&start)[4],
 
 }  // namespace
 
-int np_fio_text_open(const char* path, int flags, int encoding, int options, np_fio_text** handle) {
-  if (handle == nullptr) return EINVAL;
-  *handle = nullptr;
-  if (encoding != NP_ENC_DETECT && np_uchar_icuname(encoding) == nullptr) {
-    return NP_FIO_TEXT_EBADENC;
-  }
-  std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
-  if (f == nullptr) return ENOMEM;
-  if ((flags & NP_FIO_REPLACE) != 0) {
-    if ((flags & NP_FIO_WRITE) == 0) return EINVAL;
-    const int rc = np_fio_replace_begin(path, 0666, &f->replacement);
-    if (rc != 0) return rc;
-    f->file = np_fio_replace_file(f->replacement);
-  } else {
-    // The file is always opened for reading too, to find its mark.
-    const int rc = np_fio_open(path, flags | NP_FIO_READ, &f->file);
-    if (rc != 0) return rc;
-  }
+namespace {
+
+// Sets up a text file over the binary file that `f` holds (and releases on failure): its
+// encoding, buffers and mark. `streamOut`: a pipe or terminal written to, never read.
+int setUp(std::unique_ptr<np_fio_text> f, int flags, int encoding, int options, bool streamOut,
+          np_fio_text** handle) {
   struct Closer {
     np_fio_text* f;
     ~Closer() {
@@ -501,8 +489,11 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   f->lineLimit = (options & NP_FIO_TEXT_LINELIMIT) != 0;
   unsigned char start[4] = {};
   int kept = 0;
-  const int detected = detect(f.get(), encoding, options, start, &kept);
-  if (detected != 0) return detected;
+  if (streamOut) {
+    f->encoding = encoding == NP_ENC_DETECT ? NP_ENC_UTF8 : encoding;
+  } else if (const int detected = detect(f.get(), encoding, options, start, &kept)) {
+    return detected;
+  }
   if (f->encoding != NP_ENC_UTF8) {
     UErrorCode error = U_ZERO_ERROR;
     f->converter.reset(ucnv_open(np_uchar_icuname(f->encoding), &error));
@@ -534,6 +525,50 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   closer.f = nullptr;
   *handle = f.release();
   return 0;
+}
+
+}  // namespace
+
+int np_fio_text_open(const char* path, int flags, int encoding, int options, np_fio_text** handle) {
+  if (handle == nullptr) return EINVAL;
+  *handle = nullptr;
+  if (encoding != NP_ENC_DETECT && np_uchar_icuname(encoding) == nullptr) {
+    return NP_FIO_TEXT_EBADENC;
+  }
+  std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
+  if (f == nullptr) return ENOMEM;
+  bool streamOut = false;
+  if ((flags & NP_FIO_REPLACE) != 0) {
+    if ((flags & NP_FIO_WRITE) == 0) return EINVAL;
+    const int rc = np_fio_replace_begin(path, 0666, &f->replacement);
+    if (rc != 0) return rc;
+    f->file = np_fio_replace_file(f->replacement);
+  } else {
+    // A file is opened for reading too, to find its mark; a pipe or terminal written to
+    // is not, since reading it would wait for input.
+    np_fio_status existing{};
+    streamOut = (flags & NP_FIO_WRITE) != 0 && np_fio_stat64(path, &existing) == 0 &&
+                existing.kind == NP_FIO_KIND_OTHER;
+    const int rc =
+        np_fio_open(path, streamOut ? flags & ~NP_FIO_READ : flags | NP_FIO_READ, &f->file);
+    if (rc != 0) return rc;
+  }
+  return setUp(std::move(f), flags, encoding, options, streamOut, handle);
+}
+
+int np_fio_text_open_standard(int stream, int encoding, int options, np_fio_text** handle) {
+  if (handle == nullptr) return EINVAL;
+  *handle = nullptr;
+  if (stream != NP_FIO_STDIN && stream != NP_FIO_STDOUT) return EINVAL;
+  if (encoding != NP_ENC_DETECT && np_uchar_icuname(encoding) == nullptr) {
+    return NP_FIO_TEXT_EBADENC;
+  }
+  std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
+  if (f == nullptr) return ENOMEM;
+  const int rc = np_fio_standard(stream, &f->file);
+  if (rc != 0) return rc;
+  const bool out = stream == NP_FIO_STDOUT;
+  return setUp(std::move(f), out ? NP_FIO_WRITE : NP_FIO_READ, encoding, options, out, handle);
 }
 
 int np_fio_text_close(np_fio_text* f) {
@@ -721,9 +756,12 @@ int np_fio_text_rewind(np_fio_text* f) {
 
 int np_fio_text_unwind(np_fio_text* f) {
   if (!validHandle(f)) return -1;
-  if (!f->reading) return np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 ? failFile(f) : 0;
-  resetReading(f);
-  return np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 ? failFile(f) : 0;
+  if (f->reading) resetReading(f);
+  // A pipe or terminal has no end to go to: it is written at its end anyway.
+  if (np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 && np_fio_geterr(f->file) != ESPIPE) {
+    return failFile(f);
+  }
+  return 0;
 }
 
 int np_fio_text_write(np_fio_text* f, const char* text, int length) {

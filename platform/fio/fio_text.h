@@ -34,9 +34,13 @@ enum : int {
 // from empty, 14 read and write, contents kept). Encoding -1: a byte-order mark (UTF-8,
 // UTF-16 LE/BE, UTF-32 LE/BE) decides, otherwise UTF-8 (also for an empty or new file).
 // 0 with *handle set; otherwise an error number (101 for an unknown encoding) and *handle
-// null. With NP_FIO_REPLACE | NP_FIO_WRITE the text goes to a new file that replaces the
+// null. A pipe or terminal opened for writing is not read (encoding -1 is then UTF-8).
+// With NP_FIO_REPLACE | NP_FIO_WRITE the text goes to a new file that replaces the
 // path whole when it is closed (fio_replace.h; a new file gets mode 0666 less the umask).
 int np_fio_text_open(const char* path, int flags, int encoding, int options, np_fio_text** handle);
+// Opens standard input (NP_FIO_STDIN) for reading or standard output (NP_FIO_STDOUT) for
+// writing at its end, as np_fio_text_open would; closing leaves the stream open.
+int np_fio_text_open_standard(int stream, int encoding, int options, np_fio_text** handle);
 // Writes what is buffered and closes; a replacement is then put in place, unless a write
 // failed, which gives it up. 0, or the error number of the last write, close or
 // replacement; the handle is released in every case (a null handle is 0).
@@ -74,7 +78,8 @@ int np_fio_text_skip(np_fio_text* file, int count);
 int np_fio_text_skipline(np_fio_text* file);
 // Returns to the first character of the text (after a skipped mark); 0 or -1.
 int np_fio_text_rewind(np_fio_text* file);
-// Positions at the end of the file for appending; 0 or -1.
+// Positions at the end of the file for appending (a pipe or terminal is at its end); 0 or
+// -1.
 int np_fio_text_unwind(np_fio_text* file);
 
 // Writes `length` bytes of UTF-8 text (-1: a terminated text). The count, or -1 on error:

@@ -29,6 +29,8 @@ struct np_os_calls {
   // Files.
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
+  // A new descriptor for the same open file, closed on exec (fcntl F_DUPFD_CLOEXEC).
+  int (*dup)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t size);
   ssize_t (*write)(int fd, const void* buffer, size_t size);
   ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);

@@ -64,6 +64,9 @@ constexpr int kWriteFlags = NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ | NP_FIO_
 constexpr int kAppendFlags = NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ;
 constexpr int kReplaceFlags = NP_FIO_WRITE | NP_FIO_REPLACE;
 constexpr int kBytesPerMiB = 1 << 20;
+// What messages call the standard streams.
+constexpr const char* kStandardInputName = "standard input";
+constexpr const char* kStandardOutputName = "standard output";
 
 // The open-flag word of a mode (QzbTxtFile and QzbTxtFileFW share the numbers); -1 for
 // another value.
@@ -148,6 +151,31 @@ bool QzbTxtFile::open(const char* path, Mode mode, int encoding, int options) {
   }
   state_->open = true;
   state_->replacing = mode == Replace;
+  return true;
+}
+
+bool QzbTxtFile::openStandard(Mode mode, int encoding, int options) {
+  if (state_ == nullptr) return false;
+  if (state_->open && !close()) return false;
+  if (mode != Read && mode != Write && mode != Append) return false;
+  const int stream = mode == Read ? NP_FIO_STDIN : NP_FIO_STDOUT;
+  const char* name = mode == Read ? kStandardInputName : kStandardOutputName;
+  const int rc = np_fio_text_open_standard(stream, encoding, options, &state_->handle);
+  if (rc == NP_FIO_TEXT_EBADENC) {
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kEncodingNotSupported);
+    return false;
+  }
+  if (rc != 0) {
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOpenFailed, name, description(rc));
+    return false;
+  }
+  try {
+    state_->path = name;
+  } catch (const std::bad_alloc&) {
+    state_->path.clear();
+  }
+  state_->open = true;
+  state_->replacing = false;
   return true;
 }
 
