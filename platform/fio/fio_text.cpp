@@ -641,9 +641,11 @@ int np_fio_text_read(np_fio_text* f, int characters, char* buffer, int size) {
       if (left > 0) --left;
       continue;
     }
-    const int line = static_cast<int>(findLineEnd(f, p, p + n) - p);
+    // Look no further for a line end than the bytes that can be delivered.
+    const int room = size - stored;
+    const int line = static_cast<int>(findLineEnd(f, p, p + std::min(n, room + 1)) - p);
     int take = line;
-    if (take > size - stored) take = fitting(p, size - stored, stored > 0);
+    if (take > room) take = fitting(p, room, stored > 0);
     if (left > 0) {
       int bytes = 0;
       while (bytes < take && left > 0) {
