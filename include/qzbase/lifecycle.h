@@ -1,6 +1,16 @@
 /// @file
 /// Library frame: initialisation, shutdown and shutdown handlers (the catalogue texts are
 /// in messages.h, included here for the callers that expect them).
+///
+/// Example:
+/// @code
+/// int main(int argc, char** argv) {
+///   const char* error = nullptr;
+///   if (qzbInitialize(argv[0], &error) != 0) return 1;
+///   // ... strings, decimals, files ...
+///   qzbShutdown();
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"
