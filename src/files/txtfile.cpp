@@ -278,7 +278,9 @@ int QzbTxtFile::rewind() {
 
 int64 QzbTxtFile::size() {
   if (state_ == nullptr || !state_->open) return 0;
-  return sizeOf(state_->path);
+  // A replacement's file is its temporary file until close.
+  const char* temporary = np_fio_text_temporary(state_->handle);
+  return sizeOf(temporary != nullptr ? temporary : state_->path);
 }
 
 int64 QzbTxtFile::tell() {
