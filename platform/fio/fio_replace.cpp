@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <limits.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
