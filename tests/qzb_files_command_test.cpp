@@ -108,14 +108,20 @@ TEST(QzbFilesCommand, TextInterruptedLeavesNoTemporaryFile) {
   ScratchDirectory dir;
   const std::string target = dir.file("target.txt");
   putFile(target, "kept");
+  ScratchDirectory fifoDir;
+  const std::string fifo = fifoDir.file("input");
   // SIGINT is handled alike, but a background job of a shell ignores it, and so does qzb.
   for (const char* signal : {"TERM", "HUP"}) {
     SCOPED_TRACE(signal);
-    // The input stays open, so the conversion is under way when the signal comes.
+    // The shell holds the input open, so the conversion is under way, its temporary file
+    // beside the target, when the signal comes.
     const ToolResult result = runTool(
-        "", "sh -c '(printf \"abc\\n\"; sleep 2) | \"$0\" text - --to UTF-16LE --out " + target +
-                " & pid=$!; sleep 0.5; kill -" + signal + " $pid; wait $pid; echo $?' ");
-    EXPECT_NE(result.out, "0\n");
+        "", "sh -c 'rm -f " + fifo + "; mkfifo " + fifo + "; \"$0\" text - --to UTF-16LE --out " +
+                target + " < " + fifo + " & pid=$!; exec 3>" + fifo +
+                "; printf \"abc\\n\" >&3; for i in $(seq 200); do ls -A " + dir.path().string() +
+                " | grep -q \"^[.]target\" && break; sleep 0.02; done; kill -" + signal +
+                " $pid; wait $pid; echo $?' ");
+    EXPECT_EQ(result.out, signal == std::string("TERM") ? "143\n" : "129\n");
     EXPECT_EQ(takeFile(target), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   }
