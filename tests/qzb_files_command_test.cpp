@@ -1,6 +1,7 @@
 // qzb ls, qzb text and qzb records on the command line.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "file_fixture.h"
@@ -110,7 +111,7 @@ TEST(QzbFilesCommand, TextInterruptedLeavesNoTemporaryFile) {
   putFile(target, "kept");
   ScratchDirectory fifoDir;
   const std::string fifo = fifoDir.file("input");
-  // SIGINT is handled alike, but a background job of a shell ignores it, and so does qzb.
+  // SIGINT comes in the next test: a background job of a shell ignores it, and so does qzb.
   for (const char* signal : {"TERM", "HUP"}) {
     SCOPED_TRACE(signal);
     // The shell holds the input open, so the conversion is under way, its temporary file
@@ -125,6 +126,26 @@ TEST(QzbFilesCommand, TextInterruptedLeavesNoTemporaryFile) {
     EXPECT_EQ(takeFile(target), "kept");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
   }
+}
+
+TEST(QzbFilesCommand, TextInterruptedFromTheKeyboardLeavesNoTemporaryFile) {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGINT is ignored here, and so by qzb";
+  ScratchDirectory dir;
+  const std::string target = dir.file("target.txt");
+  putFile(target, "kept");
+  ScratchDirectory fifoDir;
+  const std::string fifo = fifoDir.file("input");
+  // qzb takes the shell's place in the foreground (a background job would ignore SIGINT);
+  // a helper in the background feeds it and interrupts it once its temporary file exists.
+  runTool("", "sh -c 'mkfifo " + fifo + "; (exec 3>" + fifo +
+                  "; printf \"abc\\n\" >&3; for i in $(seq 200); do ls -A " + dir.path().string() +
+                  " | grep -q \"^[.]target\" && break; sleep 0.02; done; kill -INT $$; sleep 1) >/dev/null & "
+                  "exec \"$0\" text - --to UTF-16LE --out " +
+                  target + " < " + fifo + "' ");
+  EXPECT_EQ(takeFile(target), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(QzbFilesCommand, LsShowsKindsAndWholeSizes) {
