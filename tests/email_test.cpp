@@ -98,8 +98,8 @@ TEST_F(EmailTest, FileOfTheExampleLineByLine) {
       "Subject: the subject value",
       "Content-Type: multipart/mixed; boundary=\"QZ_EMAIL_00\"",
       "MIME-version: 1.0",
-      "This is a multi-part message in MIME format.",
       "",
+      "This is a multi-part message in MIME format.",
       "--QZ_EMAIL_00",
       "Content-Type: text/plain; charset=US-ASCII",
       "Content-Transfer-Encoding: 7bit",
@@ -190,6 +190,47 @@ TEST_F(EmailTest, NonAsciiTextPartIsBase64InLinesOf76) {
   EXPECT_EQ(lines[19], "--QZ_EMAIL_00--");
 }
 
+// A text part that could end its part, break the mail's line structure or a server's line
+// limit is written in Base64; the others stay as they are.
+TEST_F(EmailTest, AsciiTextPartsThatCannotStandAsTheyAreAreBase64) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool encoded;
+  };
+  const Case cases[] = {
+      {"boundary line", "hi\r\n--QZ_EMAIL_00\r\nContent-Type: text/html\r\n\r\n<b>forged</b>",
+       true},
+      {"closing boundary first", "--QZ_EMAIL_00--", true},
+      {"bare LF", "a\nb", true},
+      {"bare CR", "a\rb", true},
+      {"CR at the end", "a\r", true},
+      {"lone dot line", "a\r\n.\r\nb", true},
+      {"line of 999", std::string(999, 'x'), true},
+      {"line of 998", std::string(998, 'x') + "\r\n" + std::string(998, 'y'), false},
+      {"CR LF lines", "a\r\nb\r\n", false},
+      {"dashes and dots", "-- \r\n--QZ\r\n..\r\n. ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    mail.addMessage(text(c.text));
+    const std::vector<std::string> lines = compose(mail);
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[7], "Content-Type: text/plain; charset=US-ASCII");
+    EXPECT_EQ(lines[8],
+              c.encoded ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: 7bit");
+    for (std::size_t i = 10; i + 1 < lines.size(); ++i) {
+      EXPECT_LE(lines[i].size(), c.encoded ? 76u : 998u);
+      EXPECT_EQ(lines[i].rfind("--QZ_EMAIL_00", 0), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(lines.back(), "--QZ_EMAIL_00--");
+  }
+}
+
 TEST_F(EmailTest, AttachmentSizesGiveTheirLines) {
   struct Case {
     std::size_t bytes;
@@ -206,7 +247,8 @@ TEST_F(EmailTest, AttachmentSizesGiveTheirLines) {
     mail.setSubject(text("s"));
     mail.addAttachment(text(makeFile("file" + std::to_string(c.bytes), content).string()));
     const std::vector<std::string> lines = compose(mail);
-    // 2 header lines, 4 of the multipart header, boundary, 3 part headers and the empty line.
+    // 2 header lines, 4 of the multipart header (the empty line before the preamble),
+    // boundary, 3 part headers and the empty line.
     ASSERT_EQ(lines.size(), 11 + c.lines + 1);
     EXPECT_EQ(lines[10], "");
     for (std::size_t i = 0; i + 1 < c.lines; ++i) ASSERT_EQ(lines[11 + i].size(), 76u);
@@ -318,6 +360,9 @@ TEST_F(EmailTest, PythonEmailPackageReadsTheSameParts) {
   mail.setFrom(text("b@example.com"));
   mail.setSubject(text("Gr\u00f6\u00dfe\r\nBcc: c@example.com"));
   mail.addMessage(text("plain text"));
+  const std::string forged =
+      "hi\r\n--QZ_EMAIL_00\r\nContent-Type: text/html\r\n\r\n<b>forged</b>\nx";
+  mail.addMessage(text(forged));
   std::string longText;
   for (int i = 0; i < 40; ++i) longText += "\u00e9t\u00e9 ";
   mail.addMessage(text(longText));
@@ -327,6 +372,7 @@ TEST_F(EmailTest, PythonEmailPackageReadsTheSameParts) {
   const fs::path script = makeFile("parse.py", R"(import sys, email, email.policy
 message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
 out = open(sys.argv[2], 'wb')
+out.write(('defects=' + ' '.join(type(d).__name__ for p in message.walk() for d in p.defects) + '\n').encode())
 out.write(('subject=' + message['Subject'] + '\n').encode())
 out.write(('bcc=' + str(message['Bcc']) + '\n').encode())
 for part in message.iter_parts():
@@ -340,11 +386,12 @@ for part in message.iter_parts():
                               shellQuoted(report.string());
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(readFile(report),
-            "subject=Gr\u00f6\u00dfe\r\nBcc: c@example.com\nbcc=None\n"
-            "part=text/plain None\npart=text/plain None\n"
+            "defects=\nsubject=Gr\u00f6\u00dfe\r\nBcc: c@example.com\nbcc=None\n"
+            "part=text/plain None\npart=text/plain None\npart=text/plain None\n"
             "part=application/octet-stream empty\n"
             "part=application/octet-stream data \"1\".bin\n");
   EXPECT_EQ(readFile(report.string() + ".10"), "plain text");
+  EXPECT_EQ(readFile(report.string() + "." + std::to_string(forged.size())), forged);
   EXPECT_EQ(readFile(report.string() + "." + std::to_string(longText.size())), longText);
   EXPECT_EQ(readFile(report.string() + ".100000"), binary);
   EXPECT_TRUE(fs::exists(report.string() + ".0"));

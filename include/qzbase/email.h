@@ -2,7 +2,9 @@
 //
 // The message file: the header lines "To", "From" (only when set) and "Subject", then, when
 // there are text parts or attachments, a multipart/mixed body with the boundary
-// "QZ_EMAIL_00": ASCII text parts as 7bit "US-ASCII", others as Base64 "UTF-8" in lines of
+// "QZ_EMAIL_00" after an empty line and a preamble: ASCII text parts as 7bit "US-ASCII"
+// (in Base64 when a line is over 998 characters, would read as a boundary or as a lone dot,
+// or a CR or LF stands outside a CR LF pair), others as Base64 "UTF-8", Base64 in lines of
 // at most 76 characters, and attachments as Base64 "application/octet-stream" in lines of
 // 76. Every line ends with a carriage return and a line feed. A header value that is not
 // ASCII or holds a control character is written as one UTF-8 encoded word, so that no value

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/chr/uchar.h"
@@ -25,6 +26,8 @@ constexpr int kPathSize = 1024;
 constexpr int kBlockBytes = 57;
 constexpr int kLineCharacters = 76;
 constexpr int kMailWaitSeconds = 10;
+// The longest line that a mail may hold, without its CR LF.
+constexpr std::size_t kMaxLineCharacters = 998;
 
 // True for a byte that must not stand in a header line as it is: the control characters
 // but the tab, and DEL.
@@ -111,6 +114,26 @@ std::string fillTemplate(const char* commandTemplate, const char* to, const char
     line += *p++;
   }
   return line;
+}
+
+// True when a text part cannot be written as it is into a 7bit part: it holds a line that a
+// reader would take for a boundary, a CR or LF that is not one CR LF pair, a line of a lone
+// dot (the end of the data where a mail program does not escape it) or a line over 998
+// characters.
+bool needsEncoding(std::string_view text, std::string_view boundary) {
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0;; ++at) {
+    const bool atEnd = at == text.size();
+    if (!atEnd && text[at] != '\r' && text[at] != '\n') continue;
+    const std::string_view line = text.substr(lineStart, at - lineStart);
+    if (line.size() > kMaxLineCharacters || line == "." ||
+        (line.starts_with("--") && line.substr(2).starts_with(boundary))) {
+      return true;
+    }
+    if (atEnd) return false;
+    if (text[at] == '\n' || at + 1 == text.size() || text[at + 1] != '\n') return true;
+    lineStart = ++at + 1;
+  }
 }
 
 void appendLines(std::string& out, const char* run, std::size_t length) {
@@ -322,7 +345,7 @@ bool QzbEmail::writeMultipartHeader() {
   if (state_ == nullptr) return false;
   if (np_fio_putm(state_->mailFile, "Content-Type: multipart/mixed; boundary=\"",
                   state_->boundary.asCstr(), "\"", kLineEnd, "MIME-version: 1.0", kLineEnd,
-                  "This is a multi-part message in MIME format.", kLineEnd, kLineEnd,
+                  kLineEnd, "This is a multi-part message in MIME format.", kLineEnd,
                   nullptr) < 0) {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
@@ -347,9 +370,10 @@ bool QzbEmail::writeMessage(int index) {
   const QzbString& text = state_->messages[static_cast<std::size_t>(index)];
   int nonAscii = 0;
   scanStr(text, &nonAscii);
+  const bool encode = nonAscii != 0 || needsEncoding(text.asCstr(), state_->boundary.asCstr());
   std::string body;
   try {
-    if (nonAscii == 0) {
+    if (!encode) {
       body = text.asCstr();
     } else {
       const QzbString encoded = encodeBody(text);
@@ -364,8 +388,8 @@ bool QzbEmail::writeMessage(int index) {
   writeBoundary(false);
   if (np_fio_putm(state_->mailFile,
                   "Content-Type: text/plain; charset=", nonAscii == 0 ? "US-ASCII" : "UTF-8",
-                  kLineEnd, "Content-Transfer-Encoding: ", nonAscii == 0 ? "7bit" : "base64",
-                  kLineEnd, kLineEnd, body.c_str(), kLineEnd, nullptr) < 0) {
+                  kLineEnd, "Content-Transfer-Encoding: ", encode ? "base64" : "7bit", kLineEnd,
+                  kLineEnd, body.c_str(), kLineEnd, nullptr) < 0) {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
   }
