@@ -1,5 +1,6 @@
-// Library frame: initialisation, shutdown and shutdown handlers (the catalogue texts are
-// in messages.h, included here for the callers that expect them).
+/// @file
+/// Library frame: initialisation, shutdown and shutdown handlers (the catalogue texts are
+/// in messages.h, included here for the callers that expect them).
 #pragma once
 
 #include "qzbase/defs.h"
@@ -7,13 +8,15 @@
 #include "qzbase/string.h"
 
 extern "C" {
-// 0 on success; 1 on failure with *errorText set to the reason. Calls nest.
+/// 0 on success; 1 on failure with *errorText set to the reason. Calls nest.
 QZB_EXPORT int qzbInitialize(const char* executablePath, const char** errorText);
-// Undoes the outermost qzbInitialize; inner calls only count down.
+/// Undoes the outermost qzbInitialize; inner calls only count down.
 QZB_EXPORT void qzbShutdown();
-// Handlers run at the final shutdown, newest first.
+/// Handlers run at the final shutdown, newest first.
+///@{
 QZB_EXPORT void qzbRegisterShutdownHandler(void (*handler)(void*), void* argument);
 }
+///@}
 
-// The library's version text.
+/// The library's version text.
 QZB_EXPORT const char* qzbVersion();

@@ -1,4 +1,5 @@
-// Texts of the message catalogue, with their arguments substituted.
+/// @file
+/// Texts of the message catalogue, with their arguments substituted.
 #pragma once
 
 #include "qzbase/defs.h"
