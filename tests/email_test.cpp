@@ -153,6 +153,45 @@ TEST_F(EmailTest, HeaderLines) {
   }
 }
 
+// Only display names are encoded: every address stays readable as an address.
+TEST_F(EmailTest, AddressHeadersEncodeDisplayNamesOnly) {
+  struct Case {
+    const char* value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"J\u00f6rg <j@x.org>, b@y.org", "To: =?UTF-8?B?SsO2cmc=?= <j@x.org>, b@y.org"},
+      {"\"M\u00fcller, H\" <h@x.org>", "To: =?UTF-8?B?TcO8bGxlciwgSA==?= <h@x.org>"},
+      {"\"Plain, Name\" <p@x.org>,c@z.org", "To: \"Plain, Name\" <p@x.org>, c@z.org"},
+      {"a@example.com", "To: a@example.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text(c.value));
+    mail.setSubject(text("s"));
+    EXPECT_EQ(compose(mail).at(0), c.line);
+  }
+}
+
+TEST_F(EmailTest, AddressWithALineBreakIsRefused) {
+  for (const bool inFrom : {false, true}) {
+    for (const char* value : {"a@x.org\r\nBcc: v@x.org", "a@x.org\nBcc: v@x.org", "a\r@x.org"}) {
+      SCOPED_TRACE(value);
+      ComposingEmail mail;
+      ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+      mail.setTo(text(inFrom ? "a@x.org" : value));
+      if (inFrom) mail.setFrom(text(value));
+      mail.setSubject(text("s"));
+      EXPECT_FALSE(mail.writeEmailTextFile());
+      EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
+                std::string("The mail header '") + (inFrom ? "From" : "To") +
+                    "' holds a line break: it cannot be written as addresses.");
+    }
+  }
+}
+
 TEST_F(EmailTest, MissingToOrSubjectStopsTheComposition) {
   ComposingEmail noTo;
   ASSERT_TRUE(noTo.initialize(text(directory_.string()), text("true")));
@@ -395,6 +434,55 @@ for part in message.iter_parts():
   EXPECT_EQ(readFile(report.string() + "." + std::to_string(longText.size())), longText);
   EXPECT_EQ(readFile(report.string() + ".100000"), binary);
   EXPECT_TRUE(fs::exists(report.string() + ".0"));
+}
+
+// Long values are folded into lines that a server accepts, and read back unchanged.
+TEST_F(EmailTest, LongHeadersAreFoldedAndReadBackExactly) {
+  const std::string python = pythonWith("email");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  std::string accents;
+  for (int i = 0; i < 400; ++i) accents += "\u00e9";
+  std::string words;
+  for (int i = 0; i < 240; ++i) words += "word ";
+  const std::vector<std::string> subjects = {
+      accents,
+      words,
+      std::string(1200, 'x'),
+      "  two  spaces  and trailing  ",
+      "=?UTF-8?B?SGk=?= is not an encoded word here",
+  };
+  std::string names;
+  for (int i = 0; i < 30; ++i)
+    names += "J\u00f6rg" + std::to_string(i) + " <j" + std::to_string(i) + "@x.org>, ";
+  names += "last@x.org";
+  const fs::path script = makeFile("headers.py", R"(import sys, email, email.policy
+message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+out = open(sys.argv[2], 'w', encoding='utf-8')
+out.write('defects=' + ' '.join(type(d).__name__ for d in message.defects) + '\n')
+out.write('subject=' + message['Subject'] + '\n')
+for a in message['To'].addresses:
+    out.write(a.display_name + '|' + a.addr_spec + '\n')
+)");
+  for (const std::string& subject : subjects) {
+    SCOPED_TRACE(subject);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text(names));
+    mail.setSubject(text(subject));
+    for (const std::string& line : compose(mail)) {
+      EXPECT_LE(line.size(), 76u) << line;
+    }
+    const fs::path report = directory_ / "report";
+    const std::string command = python + " " + shellQuoted(script.string()) + " " +
+                                shellQuoted(mail.getEmailFile().asCstr()) + " " +
+                                shellQuoted(report.string());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string expected = "defects=\nsubject=" + subject + "\n";
+    for (int i = 0; i < 30; ++i) {
+      expected += "J\u00f6rg" + std::to_string(i) + "|j" + std::to_string(i) + "@x.org\n";
+    }
+    EXPECT_EQ(readFile(report), expected + "|last@x.org\n");
+  }
 }
 
 TEST_F(EmailTest, EveryPlaceholderBecomesOneLiteralWord) {

@@ -7,9 +7,11 @@
 /// (in Base64 when a line is over 998 characters, would read as a boundary or as a lone dot,
 /// or a CR or LF stands outside a CR LF pair), others as Base64 "UTF-8", Base64 in lines of
 /// at most 76 characters, and attachments as Base64 "application/octet-stream" in lines of
-/// 76. Every line ends with a carriage return and a line feed. A header value that is not
-/// ASCII or holds a control character is written as one UTF-8 encoded word, so that no value
-/// can begin a header line of its own.
+/// 76. Every line ends with a carriage return and a line feed, and no line is longer than
+/// 998 characters. A Subject that is not plain ASCII (or holds a control character, "=?" or
+/// leading white space) is written as UTF-8 encoded words; in To and From only the display
+/// names are, the addresses stay as they are. Header lines are folded at 76 characters, and
+/// no value can begin a header line of its own.
 #pragma once
 
 #include "qzbase/defs.h"
@@ -25,7 +27,8 @@ class QZB_EXPORT QzbEmail {
   QzbEmail(const QzbEmail&) = delete;
   QzbEmail& operator=(const QzbEmail&) = delete;
 
-  /// The "To" value, one or more addresses separated by commas.
+  /// The "To" value, one or more addresses separated by commas; a value with a CR or LF is
+  /// refused when the message is written.
   void setTo(QzbString to);
   /// The "From" value; no "From" line is written when it is not set.
   void setFrom(QzbString from);
@@ -67,11 +70,13 @@ class QZB_EXPORT QzbEmail {
   bool writeFrom();
   /// Writes the "Subject" header line.
   bool writeSubject();
-  /// Writes one header line "name: value", the value encoded when it needs to be.
+  /// Writes one header line "name: value", folded, the value as encoded words when it is not
+  /// plain ASCII.
   bool writeValue(QzbString name, QzbString value);
   /// The text's length in bytes; *nonAscii becomes 1 when a character is not ASCII, else 0.
   int scanStr(QzbString text, int* nonAscii);
-  /// The header value as it is written: unchanged when plain ASCII, else encoded.
+  /// The value as UTF-8 encoded words of at most 64 characters, separated by spaces, each
+  /// holding whole characters.
   QzbString encodeHeaderValue(QzbString value);
   /// A text part's body as it is written (7bit or Base64).
   QzbString encodeBody(QzbString text);

@@ -35,11 +35,175 @@ bool isControl(unsigned char c) {
   return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
-bool hasControl(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (isControl(static_cast<unsigned char>(*p))) return true;
+// True when the text must be written as encoded words: a byte that is not printable ASCII
+// (the tab aside), or "=?", which a reader would take for the start of an encoded word.
+bool needsEncodedWords(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControl(byte) || byte > 0x7F) return true;
   }
-  return false;
+  return text.find("=?") != std::string_view::npos;
+}
+
+// The text as encoded words (RFC 2047) separated by one space, each of at most 64
+// characters and holding whole UTF-8 characters, so that each fits a folded line of 76.
+std::string encodedWords(std::string_view text) {
+  constexpr std::size_t kWordBytes = 39;  // 52 Base64 characters, with "=?UTF-8?B?" "?=" 64
+  std::string words;
+  char encoded[kWordBytes / 3 * 4 + 1];
+  std::size_t at = 0;
+  do {
+    std::size_t count = text.size() - at < kWordBytes ? text.size() - at : kWordBytes;
+    // Back to the start of a character: a continuation byte is 10xxxxxx.
+    while (count > 0 && at + count < text.size() &&
+           (static_cast<unsigned char>(text[at + count]) & 0xC0) == 0x80) {
+      --count;
+    }
+    if (count == 0) count = text.size() - at < kWordBytes ? text.size() - at : kWordBytes;
+    qzs_b64_encode(text.data() + at, static_cast<std::int64_t>(count), encoded, sizeof encoded);
+    if (!words.empty()) words += ' ';
+    words += "=?UTF-8?B?";
+    words += encoded;
+    words += "?=";
+    at += count;
+  } while (at < text.size());
+  return words;
+}
+
+// One header line in the making, folded (RFC 5322) before a space wherever the line would
+// grow past 76 characters: the reader removes the CR LF again when it unfolds the line.
+class FoldedHeader {
+ public:
+  explicit FoldedHeader(std::string_view name) : text_(name) { text_ += ':'; }
+
+  // Appends the piece; one that begins with a space may start a folded line.
+  void add(std::string_view piece) {
+    if (!piece.empty() && piece[0] == ' ' && pieces_ > 0 &&
+        text_.size() - lineStart_ + piece.size() > kFoldedLineCharacters) {
+      text_ += kLineEnd;
+      lineStart_ = text_.size();
+    }
+    text_ += piece;
+    ++pieces_;
+  }
+  // Appends " " and the text folded before its spaces; false when the text needs encoded
+  // words instead (not plain ASCII, white space first, or a word too long for any line).
+  bool addPlainText(std::string_view value) {
+    // A reader drops the white space that begins a value: only encoded words keep it.
+    if (needsEncodedWords(value) || value.starts_with(' ') || value.starts_with('\t')) {
+      return false;
+    }
+    add(" ");
+    std::size_t at = 0;
+    while (at < value.size()) {
+      std::size_t end = value.find_first_not_of(' ', at);
+      end = end == std::string_view::npos ? value.size() : value.find(' ', end);
+      if (end == std::string_view::npos) end = value.size();
+      const std::string_view piece = value.substr(at, end - at);
+      if (at == 0 || (end == value.size() && piece.find_first_not_of(' ') == std::string::npos)) {
+        text_ += piece;  // the first word stays after the colon, trailing spaces on their line
+      } else {
+        add(piece);
+      }
+      at = end;
+    }
+    return longestLine() <= kMaxLineCharacters;
+  }
+  // Appends encoded words, separated by spaces, one piece each.
+  void addEncodedWords(std::string_view words) {
+    std::size_t at = 0;
+    while (at < words.size()) {
+      std::size_t end = words.find(' ', at);
+      if (end == std::string_view::npos) end = words.size();
+      add(std::string(" ").append(words.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::size_t longestLine() const {
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at <= text_.size();) {
+      std::size_t end = text_.find(kLineEnd, at);
+      if (end == std::string::npos) end = text_.size();
+      longest = end - at > longest ? end - at : longest;
+      at = end + 2;
+    }
+    return longest;
+  }
+
+  static constexpr std::size_t kFoldedLineCharacters = 76;
+  std::string text_;
+  std::size_t lineStart_ = 0;
+  int pieces_ = 0;
+};
+
+// The addresses of a list, split at the commas that stand outside quotes, angle brackets
+// and comments, each without the spaces around it.
+std::vector<std::string_view> splitAddresses(std::string_view list) {
+  std::vector<std::string_view> addresses;
+  char closing = 0;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= list.size(); ++at) {
+    const char c = at < list.size() ? list[at] : ',';
+    if (closing == '"' && c == '\\') {
+      ++at;
+    } else if (closing != 0) {
+      if (c == closing) closing = 0;
+    } else if (c == '"' || c == '<' || c == '(') {
+      closing = c == '"' ? '"' : c == '<' ? '>' : ')';
+    } else if (c == ',') {
+      std::string_view address = list.substr(start, at - start);
+      const std::size_t first = address.find_first_not_of(" \t");
+      address = first == std::string_view::npos
+                    ? std::string_view()
+                    : address.substr(first, address.find_last_not_of(" \t") + 1 - first);
+      addresses.push_back(address);
+      start = at + 1;
+    }
+  }
+  return addresses;
+}
+
+// A display name that needs encoding, without its surrounding quotes and their escapes.
+std::string unquotedName(std::string_view name) {
+  if (name.size() < 2 || name.front() != '"' || name.back() != '"') return std::string(name);
+  std::string plain;
+  for (std::size_t at = 1; at + 1 < name.size(); ++at) {
+    if (name[at] == '\\' && at + 2 < name.size()) ++at;
+    plain += name[at];
+  }
+  return plain;
+}
+
+// An address header: each display name that is not plain ASCII becomes encoded words, the
+// addresses themselves stay as they are (an encoded word is never an address).
+std::string addressHeader(const char* name, std::string_view list) {
+  FoldedHeader line(name);
+  const std::vector<std::string_view> addresses = splitAddresses(list);
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) line.add(",");
+    const std::string_view address = addresses[i];
+    if (address.empty()) {
+      if (addresses.size() == 1) line.add(" ");  // an empty value stays empty
+      continue;
+    }
+    const std::size_t angle = address.rfind('<');
+    if (angle == std::string_view::npos || address.back() != '>' || angle == 0) {
+      line.add(std::string(" ").append(address));
+      continue;
+    }
+    std::string_view displayName = address.substr(0, angle);
+    displayName = displayName.substr(0, displayName.find_last_not_of(" \t") + 1);
+    if (needsEncodedWords(displayName)) {
+      line.addEncodedWords(encodedWords(unquotedName(displayName)));
+    } else {
+      line.add(std::string(" ").append(displayName));
+    }
+    line.add(std::string(" ").append(address.substr(angle)));
+  }
+  return line.text();
 }
 
 // A file name that can stand between double quotes: printable ASCII without '"' and '\'.
@@ -184,6 +348,28 @@ struct QzbEmail::State {
     }
     return true;
   }
+  // Writes one complete header line (its folds included) and its line end.
+  bool writeHeader(const char* name, const std::string& line) {
+    if (np_fio_putm(mailFile, line.c_str(), kLineEnd, nullptr) < 0) {
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kMailHeaderWriteFailed, name, line.c_str());
+      return false;
+    }
+    return true;
+  }
+  // Writes an address header: a value with a line break is refused, since no encoding
+  // could make it one address.
+  bool writeAddresses(const char* name, const char* value) {
+    if (std::strpbrk(value, "\r\n") != nullptr) {
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kMailAddressLineBreak, name);
+      return false;
+    }
+    try {
+      return writeHeader(name, addressHeader(name, value));
+    } catch (const std::bad_alloc&) {
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
+      return false;
+    }
+  }
   bool createFile(const char* prefix, char* path, np_fio_file** handle) {
     const int error = np_fio_tmpfile(temporaryDirectory.asCstr(), prefix, path, kPathSize, handle);
     if (error == 0) return true;
@@ -267,13 +453,13 @@ bool QzbEmail::writeTo() {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailWithoutReceiver);
     return false;
   }
-  return writeValue(QzbString("To", true), state_->to);
+  return state_->writeAddresses("To", state_->to.asCstr());
 }
 
 bool QzbEmail::writeFrom() {
   if (state_ == nullptr) return false;
   if (state_->from.isNull()) return true;
-  return writeValue(QzbString("From", true), state_->from);
+  return state_->writeAddresses("From", state_->from.asCstr());
 }
 
 bool QzbEmail::writeSubject() {
@@ -287,20 +473,19 @@ bool QzbEmail::writeSubject() {
 
 bool QzbEmail::writeValue(QzbString name, QzbString value) {
   if (state_ == nullptr) return false;
-  int nonAscii = 0;
-  scanStr(value, &nonAscii);
-  // A control character would let the value end its line and begin another header.
-  QzbString written = value;
-  if (nonAscii != 0 || hasControl(value.asCstr())) {
-    written = encodeHeaderValue(value);
-    if (written.isNull()) return false;
-  }
-  if (np_fio_putm(state_->mailFile, name.asCstr(), ": ", written.asCstr(), kLineEnd, nullptr) < 0) {
-    state_->errorMessage =
-        qzbMessage(kSource, qzbmsg::base::kMailHeaderWriteFailed, name.asCstr(), written.asCstr());
+  try {
+    FoldedHeader line(name.asCstr());
+    if (!line.addPlainText(value.asCstr())) {
+      const QzbString words = encodeHeaderValue(value);
+      if (words.isNull()) return false;
+      line = FoldedHeader(name.asCstr());
+      line.addEncodedWords(words.asCstr());
+    }
+    return state_->writeHeader(name.asCstr(), line.text());
+  } catch (const std::bad_alloc&) {
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
-  return true;
 }
 
 int QzbEmail::scanStr(QzbString text, int* nonAscii) {
@@ -332,9 +517,11 @@ QzbString QzbEmail::encodeBody(QzbString text) {
 }
 
 QzbString QzbEmail::encodeHeaderValue(QzbString value) {
-  const QzbString body = encodeBody(value);
-  if (body.isNull()) return body;
-  QzbString result = qzbStringFormat("=?UTF-8?B?%S?=", &body);
+  QzbString result;
+  try {
+    result.assign(encodedWords(value.asCstr()).c_str());
+  } catch (const std::bad_alloc&) {
+  }
   if (result.isNull() && state_ != nullptr) {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
   }
