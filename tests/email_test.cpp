@@ -565,17 +565,22 @@ TEST_F(EmailTest, UnusableDirectoryFailsInitialize) {
       << message;
 }
 
-// End to end: msmtp delivers the message file to an SMTP server on the loopback interface.
-TEST_F(EmailTest, MsmtpDeliversToALocalServer) {
-  const std::string python = pythonWith("aiosmtpd");
-  if (python.empty()) GTEST_SKIP() << "python3 with aiosmtpd (python3-aiosmtpd) is not installed";
-  if (std::system("command -v msmtp >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "msmtp is not installed";
-  }
-  const fs::path portFile = directory_ / "port";
-  const fs::path received = directory_ / "received";
-  // Takes one message (or gives up after 30 seconds) and stores its recipients and content.
-  const fs::path server = makeFile("server.py", R"(import os, socket, sys, time
+// End to end: msmtp delivers the message file to an SMTP server (aiosmtpd) on the loopback
+// interface, which takes one message (or gives up after 30 seconds) and stores its
+// recipients, an empty line and its content.
+class SmtpTest : public EmailTest {
+ protected:
+  void SetUp() override {
+    EmailTest::SetUp();
+    python_ = pythonWith("aiosmtpd");
+    if (python_.empty())
+      GTEST_SKIP() << "python3 with aiosmtpd (python3-aiosmtpd) is not installed";
+    if (std::system("command -v msmtp >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "msmtp is not installed";
+    }
+    const fs::path portFile = directory_ / "port";
+    received_ = directory_ / "received";
+    const fs::path server = makeFile("server.py", R"(import os, socket, sys, time
 from aiosmtpd.controller import Controller
 port_file, received = sys.argv[1], sys.argv[2]
 class Keep:
@@ -600,24 +605,45 @@ while not os.path.exists(received) and time.time() < deadline:
 time.sleep(0.2)
 controller.stop()
 )");
-  const std::string start = python + " " + shellQuoted(server.string()) + " " +
-                            shellQuoted(portFile.string()) + " " + shellQuoted(received.string()) +
-                            " >/dev/null 2>&1 &";
-  ASSERT_EQ(std::system(start.c_str()), 0);
-  std::string port;
-  for (int i = 0; i < 200 && port.empty(); ++i) {
-    std::system("sleep 0.05");
-    std::ifstream(portFile) >> port;
+    const std::string start = python_ + " " + shellQuoted(server.string()) + " " +
+                              shellQuoted(portFile.string()) + " " +
+                              shellQuoted(received_.string()) + " >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    for (int i = 0; i < 200 && port_.empty(); ++i) {
+      std::system("sleep 0.05");
+      std::ifstream(portFile) >> port_;
+    }
+    ASSERT_FALSE(port_.empty()) << "the SMTP server did not start";
   }
-  ASSERT_FALSE(port.empty()) << "the SMTP server did not start";
 
+  // The msmtp command line for the server, with `recipients` after its options.
+  std::string msmtp(const std::string& recipients) {
+    return "msmtp --host=127.0.0.1 --port=" + port_ +
+           " --auth=off --tls=off --from=sender@example.com " + recipients;
+  }
+
+  // What the server received: recipients, an empty line, the message ("" after 10 s).
+  std::string receivedMail() {
+    std::string content;
+    for (int i = 0; i < 200 && content.empty(); ++i) {
+      content = readFile(received_);
+      if (content.empty()) std::system("sleep 0.05");
+    }
+    return content;
+  }
+
+  std::string python_;
+  std::string port_;
+  fs::path received_;
+};
+
+TEST_F(SmtpTest, MsmtpDeliversToALocalServer) {
   const fs::path owned = directory_ / "owned";
   // msmtp reads its argument as an address list, so this one holds no separator of a list
   // (",", ";", a space or a comment), only characters that a shell would act on.
   const std::string to = "u|touch${IFS}" + owned.string() + "&'q@example.com";
   QzbEmail mail;
-  const std::string command = "msmtp --host=127.0.0.1 --port=" + port +
-                              " --auth=off --tls=off --from=sender@example.com -- %T < %B";
+  const std::string command = msmtp("-- %T < %B");
   ASSERT_TRUE(mail.initialize(text(directory_.string()), text(command)));
   mail.setTo(text(to));
   mail.setFrom(text("sender@example.com"));
@@ -625,11 +651,7 @@ controller.stop()
   mail.addMessage(text("Hello from qzbase."));
   mail.addAttachment(text(makeFile("data.bin", std::string(100, 'x')).string()));
   const bool sent = mail.sendMail();
-  std::string content;
-  for (int i = 0; i < 200 && content.empty(); ++i) {
-    content = readFile(received);
-    if (content.empty()) std::system("sleep 0.05");
-  }
+  const std::string content = receivedMail();
   ASSERT_TRUE(sent) << mail.getErrorMessage().asCstr();
   ASSERT_FALSE(content.empty()) << "the server received nothing";
   EXPECT_EQ(content.substr(0, content.find("\n\n")), to);
@@ -638,6 +660,50 @@ controller.stop()
   EXPECT_NE(content.find("filename=\"data.bin\""), std::string::npos);
   EXPECT_NE(content.find("\r\n--QZ_EMAIL_00--"), std::string::npos);
   EXPECT_FALSE(fs::exists(owned));
+}
+
+// A mail that a server would refuse or a reader would misread before: long lines, a long
+// non-ASCII Subject, a non-ASCII To and a text part holding a boundary line.
+TEST_F(SmtpTest, ReceivedMailReadsAsComposed) {
+  std::string subject;
+  for (int i = 0; i < 400; ++i) subject += "\u00e9";
+  const std::string to = "J\u00f6rg <j@x.org>, b@y.org";
+  const std::vector<std::string> texts = {
+      std::string(2000, 'a'),
+      "hi\r\n--QZ_EMAIL_00\r\nContent-Type: text/html\r\n\r\n<b>forged</b>",
+      "plain text",
+  };
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text(msmtp("-t < %B"))));
+  mail.setTo(text(to));
+  mail.setFrom(text("S\u00e9nder <sender@example.com>"));
+  mail.setSubject(text(subject));
+  for (const std::string& t : texts) mail.addMessage(text(t));
+  ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+  const std::string content = receivedMail();
+  ASSERT_FALSE(content.empty()) << "the server received nothing";
+  EXPECT_EQ(content.substr(0, content.find("\n\n")), "j@x.org\nb@y.org");
+  const fs::path message = makeFile("message.eml", content.substr(content.find("\n\n") + 2));
+  const fs::path script = makeFile("read.py", R"(import sys, email, email.policy
+message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+out = open(sys.argv[2], 'wb')
+out.write(('defects=' + ' '.join(type(d).__name__ for p in message.walk() for d in p.defects) + '\n').encode())
+out.write(('subject=' + message['Subject'] + '\n').encode())
+out.write(('to=' + ' '.join(a.display_name + '|' + a.addr_spec for a in message['To'].addresses) + '\n').encode())
+out.write(('from=' + str(message['From']) + '\n').encode())
+for part in message.iter_parts():
+    out.write(('part=' + part.get_content_type() + '\n').encode())
+    out.write(part.get_payload(decode=True) + b'\n')
+)");
+  const fs::path report = directory_ / "report";
+  ASSERT_EQ(std::system((python_ + " " + shellQuoted(script.string()) + " " +
+                         shellQuoted(message.string()) + " " + shellQuoted(report.string()))
+                            .c_str()),
+            0);
+  std::string expected = "defects=\nsubject=" + subject +
+                         "\nto=J\u00f6rg|j@x.org |b@y.org\nfrom=S\u00e9nder <sender@example.com>\n";
+  for (const std::string& t : texts) expected += "part=text/plain\n" + t + "\n";
+  EXPECT_EQ(readFile(report), expected);
 }
 
 }  // namespace
