@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -369,14 +370,57 @@ std::size_t openDescriptors() {
   return count;
 }
 
-TEST_F(EmailTest, AnotherInitializeClosesTheEarlierFiles) {
-  QzbEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  const std::string first = mail.getEmailFile().asCstr();
-  const std::size_t open = openDescriptors();
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  EXPECT_EQ(openDescriptors(), open);
-  EXPECT_TRUE(fs::exists(first)) << "the earlier files stay where they are";
+TEST_F(EmailTest, AnotherInitializeRemovesTheEarlierFiles) {
+  {
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    const std::string first = mail.getEmailFile().asCstr();
+    const std::size_t open = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    }
+    EXPECT_EQ(openDescriptors(), open);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
+  }
+  EXPECT_TRUE(fs::is_empty(directory_)) << "the temporary files are removed";
+}
+
+// A mail command still running at the end of the wait may yet deliver the mail: it is left
+// running, sendMail succeeds, and the files stay for it.
+TEST_F(EmailTest, CommandStillRunningAfterTheWaitKeepsRunningWithItsFiles) {
+  const fs::path pidFile = directory_ / "pid";
+  std::string mailFile;
+  {
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()),
+                                text("QZB_TEST_PID_FILE=" + shellQuoted(pidFile.string()) + " " +
+                                     childCommand("sleep", "%B"))));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    // The wait's clock moves on by 11 seconds at every look: the wait ends at once.
+    np_os().clock_gettime = [](clockid_t, timespec* time) {
+      static long seconds = 0;
+      seconds += 11;
+      *time = timespec{seconds, 0};
+      return 0;
+    };
+    EXPECT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+    np_os_restore();
+    mailFile = mail.getEmailFile().asCstr();
+  }
+  std::string pid;
+  for (int i = 0; i < 400 && pid.empty(); ++i) {
+    std::system("sleep 0.05");
+    std::ifstream(pidFile) >> pid;
+  }
+  ASSERT_FALSE(pid.empty()) << "the mail command did not start";
+  const bool running = np_os_system().kill(std::stoi(pid), 0) == 0;
+  np_os_system().kill(-std::stoi(pid), SIGKILL);
+  EXPECT_TRUE(running) << "the mail command was ended";
+  EXPECT_TRUE(fs::exists(mailFile));
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3)
+      << "the message file, the output file and the test's process id";
 }
 
 // The Debian interpreter first: its packages (aiosmtpd) are installed for it.
@@ -522,16 +566,25 @@ TEST_F(EmailTest, ExitCodeIsReportedNotJudged) {
 }
 
 TEST_F(EmailTest, OutputOfTheMailProgramIsAnError) {
-  QzbEmail mail;
-  ASSERT_TRUE(
-      mail.initialize(text(directory_.string()), text(childCommand("print", "'no such user  '"))));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
-  EXPECT_FALSE(mail.sendMail());
-  const std::string message = mail.getErrorMessage().asCstr();
-  EXPECT_EQ(message.rfind("The command '", 0), 0u) << message;
-  // The empty line adds one space after the line's text.
-  EXPECT_EQ(message.substr(message.size() - 34), "' reported an error: no such user ") << message;
+  struct Case {
+    const char* printed;
+    const char* report;
+  };
+  // The empty line that the program prints after the text adds one space after it.
+  for (const Case c : {Case{"'no such user  '", "' reported an error: no such user "},
+                       Case{"'  \t '", "' reported an error: (white space only)"}}) {
+    SCOPED_TRACE(c.printed);
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text(childCommand("print", c.printed))));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    EXPECT_FALSE(mail.sendMail());
+    const std::string message = mail.getErrorMessage().asCstr();
+    EXPECT_EQ(message.rfind("The command '", 0), 0u) << message;
+    const std::string report = c.report;
+    ASSERT_GE(message.size(), report.size()) << message;
+    EXPECT_EQ(message.substr(message.size() - report.size()), report) << message;
+  }
 }
 
 TEST_F(EmailTest, SecondSendNeedsANewInitialize) {

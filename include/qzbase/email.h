@@ -45,13 +45,17 @@ class QZB_EXPORT QzbEmail {
 
   /// Creates the message file and the command's output file in temporaryDirectory and keeps
   /// the command template for sendMail; empties the text parts and attachments (the header
-  /// values stay). False with the reason in getErrorMessage() when a file cannot be made.
+  /// values stay). The files of an earlier initialize are removed (unless its mail command,
+  /// still running, may read them). False with the reason in getErrorMessage() when a file
+  /// cannot be made.
   bool initialize(QzbString temporaryDirectory, QzbString commandTemplate);
   /// Writes the message file, then runs the command template through /bin/sh with every
   /// "%T" replaced by the To value and every "%B" by the message file's path, each as one
   /// quoted shell word (a placeholder that the template wraps in quotes is replaced with its
-  /// quotes), and waits for it for at most 10 seconds. Any output of the command counts as
-  /// an error report. A message is written once: a second sendMail needs a new initialize.
+  /// quotes), and waits for it for at most 10 seconds. A command still running then is left
+  /// running, and the result is true: the two files then stay for it (they outlive the
+  /// object). Any output of the command counts as an error report. A message is written
+  /// once: a second sendMail needs a new initialize.
   bool sendMail();
 
   /// The message file outlives the object (the output file is still removed).

@@ -26,6 +26,7 @@ constexpr int kPathSize = 1024;
 constexpr int kBlockBytes = 57;
 constexpr int kLineCharacters = 76;
 constexpr int kMailWaitSeconds = 10;
+constexpr const char* kOnlyWhiteSpace = "(white space only)";
 // The longest line that a mail may hold, without its CR LF.
 constexpr std::size_t kMaxLineCharacters = 998;
 
@@ -331,10 +332,18 @@ struct QzbEmail::State {
   np_fio_file* outputFile = nullptr;
   int exitCode = 0;
 
-  void closeFiles() {
+  // Closes both files and removes them, unless a mail command still running may read them
+  // (or the caller keeps the message file).
+  void releaseFiles() {
     np_fio_close(mailFile);
     np_fio_close(outputFile);
     mailFile = outputFile = nullptr;
+    if (deleteFiles) {
+      if (mailPath[0] != '\0' && !keepMailFile) np_fio_unlink(mailPath);
+      if (outputPath[0] != '\0') np_fio_unlink(outputPath);
+    }
+    mailPath[0] = outputPath[0] = '\0';
+    deleteFiles = true;
   }
   // Rewinds the file and cuts it there; false with the message stored on failure.
   bool empty(np_fio_file* file, const char* path) {
@@ -385,11 +394,7 @@ QzbEmail::QzbEmail() : state_(new (std::nothrow) State) {}
 
 QzbEmail::~QzbEmail() {
   if (state_ == nullptr) return;
-  state_->closeFiles();
-  if (state_->deleteFiles) {
-    if (state_->mailPath[0] != '\0' && !state_->keepMailFile) np_fio_unlink(state_->mailPath);
-    if (state_->outputPath[0] != '\0') np_fio_unlink(state_->outputPath);
-  }
+  state_->releaseFiles();
   delete state_;
 }
 
@@ -685,10 +690,8 @@ bool QzbEmail::initialize(QzbString temporaryDirectory, QzbString commandTemplat
   s.boundary = QzbString("QZ_EMAIL_00", true);
   s.messages.clear();
   s.attachments.clear();
-  // The files of an earlier initialize stay where they are, but their handles are closed:
-  // nothing could reach them any more.
-  s.closeFiles();
-  s.mailPath[0] = s.outputPath[0] = '\0';
+  // Nothing could reach the files of an earlier initialize any more.
+  s.releaseFiles();
   return s.createFile("cmd_email", s.mailPath, &s.mailFile) &&
          s.createFile("cmd_email", s.outputPath, &s.outputFile);
 }
@@ -719,13 +722,19 @@ bool QzbEmail::sendMail() {
       return false;
     }
     int state = 0;
-    if (np_proc_wait(process.handle, kMailWaitSeconds, &state, &s.exitCode) != 0) {
+    if (np_proc_waitfor(process.handle, kMailWaitSeconds, &state, &s.exitCode) != 0) {
       s.errorMessage =
           qzbMessage(kSource, qzbmsg::base::kCommandStatusFailed, np_proc_geterr(process.handle));
       result = false;
     } else if (state == NP_PROC_ABORTED) {
       s.errorMessage = qzbMessage(kSource, qzbmsg::base::kCommandAborted, s.exitCode);
       result = false;
+    } else if (state == NP_PROC_RUNNING) {
+      // A slow submission may still deliver the mail: ending it could make the caller send
+      // it twice. It keeps running, and its files stay for it.
+      s.deleteFiles = false;
+      np_proc_detach(process.handle);
+      process.handle = nullptr;
     }
   }
 
@@ -748,9 +757,8 @@ bool QzbEmail::sendMail() {
     if (collected.length() > 0) collected.append(" ", &error);
     collected.append(piece, &error);
   }
-  if (collected.length() > 0) {
-    s.errorMessage =
-        qzbMessage(kSource, qzbmsg::base::kCommandReportedError, line.c_str(), collected.asCstr());
-  }
+  // Output of white space alone is still a report, but one without words.
+  s.errorMessage = qzbMessage(kSource, qzbmsg::base::kCommandReportedError, line.c_str(),
+                              collected.length() > 0 ? collected.asCstr() : kOnlyWhiteSpace);
   return false;
 }
