@@ -556,6 +556,51 @@ TEST_F(EmailTest, EveryPlaceholderBecomesOneLiteralWord) {
   }
 }
 
+// Inside a substitution or after a backslash the shell would read the value again, quotes
+// and all, and run what it holds.
+TEST_F(EmailTest, PlaceholderWhereTheShellWouldRunItIsRefused) {
+  const fs::path owned = directory_ / "owned";
+  const fs::path record = directory_ / "record";
+  const std::string recorder = childCommand("record", shellQuoted(record.string()));
+  struct Case {
+    std::string commandTemplate;
+    const char* placeholder;
+  };
+  const Case refused[] = {
+      {"sendto=\"$(echo %T)\"; " + recorder + " \"$sendto\" < %B", "%T"},
+      {recorder + " `echo %T`", "%T"},
+      {recorder + " \"${NOPE:-%T}\"", "%T"},
+      {recorder + " \\%T", "%T"},
+      {recorder + " $%T", "%T"},
+      {recorder + " \"$(cat '%B')\"", "%B"},
+      {recorder + " \"`echo \"%B\"`\"", "%B"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.commandTemplate);
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text(c.commandTemplate)));
+    mail.setTo(text("$(touch " + owned.string() + ")"));
+    mail.setSubject(text("s"));
+    EXPECT_FALSE(mail.sendMail());
+    EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
+              std::string("The mail command puts ") + c.placeholder +
+                  " inside $(...), `...` or ${...}, or after a backslash or a '$', where the "
+                  "shell would run its value.");
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(owned));
+  }
+  // A placeholder after a closed substitution or an escaped backslash stays one word.
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()),
+                              text("x=$(echo \"a)\"); " + recorder + " \\\\%T \"${x}\"%T")));
+  mail.setTo(text("$(touch " + owned.string() + ")"));
+  mail.setSubject(text("s"));
+  ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+  EXPECT_EQ(readFile(record),
+            "\\$(touch " + owned.string() + ")\na)$(touch " + owned.string() + ")\n");
+  EXPECT_FALSE(fs::exists(owned));
+}
+
 TEST_F(EmailTest, ExitCodeIsReportedNotJudged) {
   QzbEmail mail;
   ASSERT_TRUE(mail.initialize(text(directory_.string()), text(childCommand("exit", "1"))));

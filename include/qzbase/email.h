@@ -52,10 +52,12 @@ class QZB_EXPORT QzbEmail {
   /// Writes the message file, then runs the command template through /bin/sh with every
   /// "%T" replaced by the To value and every "%B" by the message file's path, each as one
   /// quoted shell word (a placeholder that the template wraps in quotes is replaced with its
-  /// quotes), and waits for it for at most 10 seconds. A command still running then is left
-  /// running, and the result is true: the two files then stay for it (they outlive the
-  /// object). Any output of the command counts as an error report. A message is written
-  /// once: a second sendMail needs a new initialize.
+  /// quotes; a template that puts one inside $(...), `...` or ${...}, or after a backslash
+  /// or a "$", where the shell would run the value, is refused), and waits for it for at
+  /// most 10 seconds. A command still running then is left running, and the result is
+  /// true: the two files then stay for it (they outlive the object). Any output of the
+  /// command counts as an error report. A message is written once: a second sendMail needs
+  /// a new initialize.
   bool sendMail();
 
   /// The message file outlives the object (the output file is still removed).

@@ -2,6 +2,7 @@
 // mail command through the process services.
 #include "qzbase/email.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
@@ -249,36 +250,87 @@ std::string shellWord(const char* text) {
   return word + "'";
 }
 
+bool isPlaceholder(const char* p) {
+  return p[0] == '%' && (p[1] == 'T' || p[1] == 'B');
+}
+
 // The command template with every "%T" and "%B" replaced by `to` and `path` as literal
 // shell words, in one pass, so that a value is never scanned again. A placeholder wrapped
 // in quotes of its own is replaced with them; one inside a longer quoted text closes the
-// quotes around the word and opens them again.
-std::string fillTemplate(const char* commandTemplate, const char* to, const char* path) {
-  const auto isPlaceholder = [](const char* p) {
-    return p[0] == '%' && (p[1] == 'T' || p[1] == 'B');
+// quotes around the word and opens them again. False, with the placeholder in `refused`,
+// when one stands where the shell would read its value again and could run it: inside
+// $(...), `...` or ${...}, or after a backslash or a "$".
+bool fillTemplate(const char* commandTemplate, const char* to, const char* path, std::string& line,
+                  std::string& refused) {
+  // The open constructs, innermost last: '"' a double-quoted text, '(' a command
+  // substitution or a parenthesis within one, '`' a backtick substitution, '{' a parameter
+  // expansion.
+  std::vector<char> open;
+  bool singleQuoted = false;
+  const auto inDoubleQuotes = [&] { return !open.empty() && open.back() == '"'; };
+  const auto substituted = [&] {
+    return std::any_of(open.begin(), open.end(), [](char c) { return c != '"'; });
   };
-  std::string line;
-  char quote = 0;  // the quote open at this point of the template, if any
+  const auto refuse = [&](const char* placeholder) {
+    refused.assign(placeholder, 2);
+    return false;
+  };
   for (const char* p = commandTemplate; *p != '\0';) {
     const char c = *p;
-    const bool wrapped = quote == 0 && (c == '\'' || c == '"') && isPlaceholder(p + 1) && p[3] == c;
+    if (singleQuoted) {
+      if (isPlaceholder(p)) {
+        if (substituted()) return refuse(p);
+        line += "'" + shellWord(p[1] == 'T' ? to : path) + "'";
+        p += 2;
+        continue;
+      }
+      singleQuoted = c != '\'';
+      line += *p++;
+      continue;
+    }
+    const bool quoteFirst = (p[1] == '\'' || p[1] == '"') && isPlaceholder(p + 2);
+    if ((c == '\\' || c == '$') && (isPlaceholder(p + 1) || (c == '$' && quoteFirst))) {
+      return refuse(isPlaceholder(p + 1) ? p + 1 : p + 2);
+    }
+    const bool wrapped =
+        !inDoubleQuotes() && (c == '\'' || c == '"') && isPlaceholder(p + 1) && p[3] == c;
     if (wrapped || isPlaceholder(p)) {
       const char* placeholder = wrapped ? p + 1 : p;
+      if (substituted()) return refuse(placeholder);
       const std::string word = shellWord(placeholder[1] == 'T' ? to : path);
-      line += wrapped || quote == 0 ? word : quote + word + quote;
+      line += wrapped || !inDoubleQuotes() ? word : '"' + word + '"';
       p += wrapped ? 4 : 2;
       continue;
     }
-    if (quote == 0 && (c == '\'' || c == '"')) {
-      quote = c;
-    } else if (c == quote) {
-      quote = 0;
-    } else if (c == '\\' && quote != '\'' && (p[1] == '"' || p[1] == '\'' || p[1] == '\\')) {
-      line += *p++;  // an escaped quote or backslash opens or closes nothing
+    const char innermost = open.empty() ? 0 : open.back();
+    if (c == '\\') {
+      line += *p++;  // the escaped character opens or closes nothing
+      if (*p == '\0') break;
+    } else if (c == '\'' && !inDoubleQuotes()) {
+      singleQuoted = true;
+    } else if (c == '"') {
+      if (innermost == '"') {
+        open.pop_back();
+      } else {
+        open.push_back('"');
+      }
+    } else if (c == '`') {
+      if (innermost == '`') {
+        open.pop_back();
+      } else {
+        open.push_back('`');
+      }
+    } else if (c == '$' && (p[1] == '(' || p[1] == '{')) {
+      open.push_back(p[1]);
+      line += *p++;
+    } else if (c == '(' && innermost == '(') {
+      open.push_back('(');
+    } else if ((c == ')' && innermost == '(') || (c == '}' && innermost == '{')) {
+      open.pop_back();
     }
     line += *p++;
   }
-  return line;
+  return true;
 }
 
 // True when a text part cannot be written as it is into a 7bit part: it holds a line that a
@@ -704,7 +756,11 @@ bool QzbEmail::sendMail() {
 
   std::string line;
   try {
-    line = fillTemplate(s.commandTemplate.asCstr(), s.to.asCstr(), s.mailPath);
+    std::string refused;
+    if (!fillTemplate(s.commandTemplate.asCstr(), s.to.asCstr(), s.mailPath, line, refused)) {
+      s.errorMessage = qzbMessage(kSource, qzbmsg::base::kMailCommandUnsafe, refused.c_str());
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     s.errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
