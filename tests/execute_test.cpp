@@ -124,14 +124,15 @@ TEST_F(ExecuteTest, ShellCommandLineQuotesWordsWithSpaces) {
   run.setCommand(text(child.string()));
   run.addEnvironment(text("QZB_TEST_CHILD=args"));
   // Put between double quotes when holding a space (single quotes then stay literal); one
-  // that begins with a double quote, or holds no space, as it is.
-  for (const char* option : {"a b", "\"x  y\"", "plain", "'single quoted'"}) {
+  // that begins with a double quote, or holds no space, as it is: the line is the shell's,
+  // which runs a substitution.
+  for (const char* option : {"a b", "\"x  y\"", "plain", "'single quoted'", "$(echo run)"}) {
     run.addOption(text(option));
   }
   const bool ran = run.run(true, true, 0);
   fs::remove_all(directory);
   ASSERT_TRUE(ran) << error(run);
-  EXPECT_EQ(log(run), "<a b><x  y><plain><'single quoted'>");
+  EXPECT_EQ(log(run), "<a b><x  y><plain><'single quoted'><run>");
 }
 
 TEST_F(ExecuteTest, ProgramThatCannotStart) {

@@ -26,7 +26,10 @@ class QZB_EXPORT QzbExecute {
 
   /// Starts the program, directly (command and options as separate arguments) or with
   /// useShell through /bin/sh -c (a command line of the command and the options, each put
-  /// between double quotes when it holds a space and does not begin with one), and waits for
+  /// between double quotes when it holds a space and does not begin with one). With the
+  /// shell the command line is the shell's: $(...), `...`, variables, ";", "|" and the like
+  /// in the command or an option act as shell text. The direct form passes every word to
+  /// the program unchanged and is the safe one for words from elsewhere. Waits for
   /// it for at most timeLimit seconds (0 or less: no limit); a program still running then is
   /// ended with every process it started. True when the program ended by itself, whatever
   /// its exit code; false when it could not be started, its status could not be had, or it

@@ -17,6 +17,7 @@
 #include "qzbase/messages.h"
 #include "src/core/message_ids.h"
 #include "src/core/owned_handle.h"
+#include "src/process/shell_word.h"
 
 namespace {
 
@@ -236,18 +237,10 @@ std::string extendedParameterValue(const char* value) {
   return encoded;
 }
 
-// The text between single quotes, each single quote written as '\'': one shell word that
-// the shell takes literally.
 std::string shellWord(const char* text) {
-  std::string word = "'";
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\'') {
-      word += "'\\''";
-    } else {
-      word += *p;
-    }
-  }
-  return word + "'";
+  std::string word;
+  appendShellWord(word, text, ShellQuoting::kLiteral);
+  return word;
 }
 
 bool isPlaceholder(const char* p) {

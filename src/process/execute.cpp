@@ -14,6 +14,7 @@
 #include "qzbase/messages.h"
 #include "src/core/message_ids.h"
 #include "src/core/owned_handle.h"
+#include "src/process/shell_word.h"
 
 namespace {
 
@@ -51,17 +52,6 @@ class CaptureFile {
 };
 
 using ProcessHandle = OwnedHandle<np_proc, np_proc_destroy>;
-
-// The shell's form of one word: between double quotes when it holds a space and does not
-// begin with a double quote.
-void appendShellWord(std::string& line, const QzbString& word) {
-  const std::string text = word.asCstr();
-  if (text.find(' ') != std::string::npos && !text.starts_with('"')) {
-    line += '"' + text + '"';
-  } else {
-    line += text;
-  }
-}
 
 // Every white-space character overwritten by as many spaces as it has bytes.
 void flattenWhiteSpace(char* text) {
@@ -125,10 +115,10 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
   try {
     if (useShell) {
       std::string line;
-      appendShellWord(line, command);
+      appendShellWord(line, command.asCstr(), ShellQuoting::kSpacesOnly);
       for (const QzbString& option : options) {
         line += ' ';
-        appendShellWord(line, option);
+        appendShellWord(line, option.asCstr(), ShellQuoting::kSpacesOnly);
       }
       started = np_proc_shellexec(line.c_str(), flags, &launch, &process.handle);
     } else {

@@ -23,7 +23,10 @@ qzb::RegisterCommand run([](CLI::App& app) {
       app.add_subcommand("run", "Run PROGRAM with ARGS and print its output log and error message");
   auto options = std::make_shared<RunOptions>();
   command->add_flag("--shell", options->shell,
-                    "Run through /bin/sh -c (words with a space are put between double quotes)");
+                    "Run through /bin/sh -c: the words make a shell command line ($(...), "
+                    "`...`, ; and variables in them act; words with a space are put between "
+                    "double quotes). Without it every word reaches PROGRAM unchanged, the "
+                    "safe form");
   command->add_flag("--capture", options->capture,
                     "Capture standard output and error (at most 8191 bytes, as one line)");
   command
