@@ -43,6 +43,14 @@ class QZB_EXPORT QzbExecute {
   QzbString getErrorMessage();
   /// The captured output, or an English description of a failure.
   QzbString getOutputLog();
+  /// True when the last run captured output of the program, so that the output log holds
+  /// it; false when the log holds an English failure text or a value from before.
+  bool isOutputCaptured();
+  /// The exit status of the program of the last run, as a shell gives it: the program's own
+  /// status (0 to 255) when it ended by itself, 124 when the time limit ended it (as the
+  /// timeout tool gives it), 128 + N when signal N ended it. -1 before a run and when the
+  /// last run could not start the program or have its status.
+  int getExitCode();
 
  private:
   struct Impl;

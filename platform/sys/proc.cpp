@@ -21,6 +21,7 @@ struct np_proc {
   bool reaped = false;
   int state = 0;
   int exitCode = 0;
+  int cause = NP_PROC_BY_ITSELF;
   std::string error;
 };
 
@@ -289,6 +290,7 @@ int waitFor(np_proc* handle, int timeLimit, bool endAtLimit, int* state, int* ex
         return 0;
       }
       endGroup(handle);
+      handle->cause = NP_PROC_BY_TIME_LIMIT;
       aborted = true;
     }
     const int result = reap(handle, aborted);
@@ -307,6 +309,10 @@ int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode) {
 
 int np_proc_waitfor(np_proc* handle, int timeLimit, int* state, int* exitCode) {
   return waitFor(handle, timeLimit, false, state, exitCode);
+}
+
+int np_proc_endcause(const np_proc* handle) {
+  return handle != nullptr ? handle->cause : NP_PROC_BY_ITSELF;
 }
 
 const char* np_proc_geterr(const np_proc* handle) {

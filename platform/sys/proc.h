@@ -31,6 +31,14 @@ enum : int {
   NP_PROC_ABORTED = 3,
 };
 
+// What ended a program that a wait reports as NP_PROC_ABORTED (np_proc_endcause).
+enum : int {
+  // Nothing of the wait's own: a signal from elsewhere, or its own fault.
+  NP_PROC_BY_ITSELF = 0,
+  // The wait's time limit.
+  NP_PROC_BY_TIME_LIMIT = 1,
+};
+
 // What a program is started with. The first two fields are reserved and must be null.
 struct np_proc_launch {
   const void* reserved1;
@@ -62,6 +70,9 @@ int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode);
 // Waits as np_proc_wait, but leaves a program that is still running when the limit passes
 // alone: the state is then NP_PROC_RUNNING, and a later wait may still collect it.
 int np_proc_waitfor(np_proc* handle, int timeLimit, int* state, int* exitCode);
+// Why the last wait's program ended: NP_PROC_BY_TIME_LIMIT when the wait ended it, else
+// NP_PROC_BY_ITSELF.
+int np_proc_endcause(const np_proc* handle);
 // The text of the handle's last error ("" when none, never null).
 const char* np_proc_geterr(const np_proc* handle);
 // Releases the handle. A program that was started and not waited for is ended (its process
