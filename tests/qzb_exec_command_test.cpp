@@ -82,4 +82,20 @@ TEST(QzbMailCommand, KeepsAndPrintsTheMessageFile) {
   fs::remove_all(directory);
 }
 
+TEST(QzbMailCommand, FailingCommandFailsTheTool) {
+  const fs::path directory = scratchPath("qzb_mail_failing_test");
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  const std::string common =
+      "mail --to a@b --subject Hi --tmpdir " + shellQuoted(directory.string());
+  const ToolResult failed = runTool(common + " --command 'false %T %B'");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err, "qzb mail: the mail command ended with exit code 1\n");
+  const ToolResult unused = runTool(common + " --command 'true %T'");
+  EXPECT_EQ(unused.exitCode, 0);
+  EXPECT_EQ(unused.err,
+            "qzb mail: warning: the mail command has no %B: it never reads the message\n");
+  fs::remove_all(directory);
+}
+
 }  // namespace
