@@ -12,6 +12,17 @@
 /// leading white space) is written as UTF-8 encoded words; in To and From only the display
 /// names are, the addresses stay as they are. Header lines are folded at 76 characters, and
 /// no value can begin a header line of its own.
+///
+/// Example:
+/// @code
+/// QzbEmail mail;
+/// if (mail.initialize(temporaryDirectory, command)) {   // command: "msmtp -- %T < %B"
+///   mail.setTo(to);
+///   mail.setSubject(subject);
+///   mail.addMessage(body);
+///   if (!mail.sendMail()) std::fprintf(stderr, "%s\n", mail.getErrorMessage().asCstr());
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"
