@@ -16,6 +16,7 @@
 #include "src/core/message_ids.h"
 #include "src/template/template_internal.h"
 #include "src/text/string_internal.h"
+#include "src/text/text_bytes.h"
 
 namespace {
 
@@ -62,11 +63,25 @@ struct NameKey {
   std::string_view bytes;
   bool lowerAscii;
 
+  // Bytes [i, i + 8) of the key as a word, zeros past its end; ASCII letters of an ASCII
+  // name in lower case (each byte below 0x80, so adding to it never carries).
+  std::uint64_t word(std::size_t i) const {
+    constexpr std::uint64_t kOnes = 0x0101010101010101u;
+    constexpr std::uint64_t kHigh = 0x8080808080808080u;
+    std::uint64_t w = 0;
+    std::memcpy(&w, bytes.data() + i, std::min(sizeof w, bytes.size() - i));
+    if (lowerAscii) {
+      const std::uint64_t fromA = w + kOnes * (0x80 - 'A');
+      const std::uint64_t beyondZ = w + kOnes * (0x80 - 'Z' - 1);
+      w |= (fromA & ~beyondZ & kHigh) >> 2;
+    }
+    return w;
+  }
   char at(std::size_t i) const { return lowerAscii ? asciiLower(bytes[i]) : bytes[i]; }
   bool operator==(const NameKey& other) const {
     if (bytes.size() != other.bytes.size()) return false;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      if (at(i) != other.at(i)) return false;
+    for (std::size_t i = 0; i < bytes.size(); i += sizeof(std::uint64_t))
+      if (word(i) != other.word(i)) return false;
     return true;
   }
   // Byte order of the keys, a shorter key before the longer one it begins.
@@ -80,12 +95,18 @@ struct NameKey {
     return bytes.size() < other.bytes.size();
   }
   std::uint64_t hash() const {
-    constexpr std::uint64_t kOffsetBasis = 14695981039346656037u;
-    constexpr std::uint64_t kPrime = 1099511628211u;
-    std::uint64_t h = kOffsetBasis;
-    for (std::size_t i = 0; i < bytes.size(); ++i)
-      h = (h ^ static_cast<unsigned char>(at(i))) * kPrime;
-    return h;
+    // Words combined by multiplying, whose high bits depend on every input bit; the
+    // finishing steps (MurmurHash3's) bring them down into the low bits the table uses.
+    constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
+    constexpr std::uint64_t kMix1 = 0xFF51AFD7ED558CCDu;
+    constexpr std::uint64_t kMix2 = 0xC4CEB9FE1A85EC53u;
+    constexpr int kShift = 33;
+    std::uint64_t h = bytes.size();
+    for (std::size_t i = 0; i < bytes.size(); i += sizeof(std::uint64_t))
+      h = (h ^ word(i)) * kMultiplier;
+    h = (h ^ (h >> kShift)) * kMix1;
+    h = (h ^ (h >> kShift)) * kMix2;
+    return h ^ (h >> kShift);
   }
 };
 
@@ -153,12 +174,36 @@ struct Delimiters {
 };
 
 // The delimiters of a text: each variable takes an opening, each token ends at one or at
-// the end of the text.
+// the end of the text. Sixteen bytes at a time: "{" and "[" differ only in the bit 0x20, as
+// do "}" and "]"; each lane counts its matches in a byte, summed before it could wrap.
 Delimiters countDelimiters(std::string_view text) {
+  using qzb_text::Block;
+  constexpr std::size_t kBlock = sizeof(Block);
+  constexpr int kBlocksPerSum = 255;
+  constexpr unsigned char kCaseBit = 0x20;
   Delimiters counted{0, 0};
-  for (const char c : text) {
-    counted.openings += static_cast<std::size_t>(c == '{') + static_cast<std::size_t>(c == '[');
-    counted.closings += static_cast<std::size_t>(c == '}') + static_cast<std::size_t>(c == ']');
+  auto sum = [](Block lanes) {
+    std::size_t total = 0;
+    for (std::size_t k = 0; k < kBlock; ++k) total += lanes[k];
+    return total;
+  };
+  std::size_t i = 0;
+  while (i + kBlock <= text.size()) {
+    Block openings = {};
+    Block closings = {};
+    for (int n = 0; n < kBlocksPerSum && i + kBlock <= text.size(); ++n, i += kBlock) {
+      const Block folded = qzb_text::loadBlock(text.data() + i) | kCaseBit;
+      // A true comparison is all ones: subtracting it adds one.
+      openings -= reinterpret_cast<Block>(folded == '{');
+      closings -= reinterpret_cast<Block>(folded == '}');
+    }
+    counted.openings += sum(openings);
+    counted.closings += sum(closings);
+  }
+  for (; i < text.size(); ++i) {
+    const char folded = static_cast<char>(text[i] | kCaseBit);
+    counted.openings += static_cast<std::size_t>(folded == '{');
+    counted.closings += static_cast<std::size_t>(folded == '}');
   }
   return counted;
 }
@@ -185,6 +230,7 @@ void QzbTemplateImpl::reset() {
   literalBytes_ = 0;
   literalCharacters_ = 0;
   piecesMayJoin_ = false;
+  measured_ = Measure{};
 }
 
 std::string_view QzbTemplateImpl::nameOf(const Variable& variable) const {
@@ -229,6 +275,23 @@ bool QzbTemplateImpl::sortNames(QzbString* error) {
   return true;
 }
 
+bool QzbTemplateImpl::setName(const Variable& variable) {
+  const std::string_view bytes = nameOf(variable);
+  const int size = static_cast<int>(bytes.size());
+  const int characters = variable.folded ? np_uchar_nlength(bytes.data(), size) : size;
+  // The record of the last name is written over when no one else holds it.
+  QzbString::InternalString* record = QzbStringAccess::record(name_);
+  if (record == nullptr || qzAtomGet(&record->references) != 1 ||
+      record->capacity <= static_cast<std::uint32_t>(size))
+    return QzbStringAccess::doAssign(name_, bytes.data(), characters, size);
+  std::memcpy(record->buffer, bytes.data(), bytes.size());
+  record->buffer[size] = '\0';
+  record->bytes = static_cast<std::uint32_t>(size);
+  record->characters = static_cast<std::uint32_t>(characters);
+  QzbStringAccess::textChanged(record);
+  return true;
+}
+
 QzbString QzbTemplateImpl::getVariable(int index, bool* isList, QzbString* error) {
   QzbString scratch;
   if (error == nullptr) error = &scratch;
@@ -248,13 +311,11 @@ QzbString QzbTemplateImpl::getVariable(int index, bool* isList, QzbString* error
 
 bool QzbTemplateImpl::resolve(Variable* variable, QzbString* error) {
   if (!variable->resolved && callback_ != nullptr) {
-    const std::string_view bytes = nameOf(*variable);
-    QzbString name;
-    if (!QzbStringAccess::doAssign(name, bytes.data(), -1, static_cast<int>(bytes.size()))) {
+    if (!setName(*variable)) {
       *error = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
       return false;
     }
-    if (!callback_->getValue(name, &variable->value, error)) return false;
+    if (!callback_->getValue(name_, &variable->value, error)) return false;
   }
   variable->resolved = 1;
   const std::string_view value = QzbStringAccess::bytes(variable->value);
@@ -264,22 +325,11 @@ bool QzbTemplateImpl::resolve(Variable* variable, QzbString* error) {
   return true;
 }
 
-QzbString QzbTemplateImpl::render(QzbString* error) {
-  QzbString scratch;
-  if (error == nullptr) error = &scratch;
+bool QzbTemplateImpl::measure(bool tracing, QzbString* error) {
   qzLogger* const constants = constantLogger();
   qzLogger* const variables = variableLogger();
-  const bool tracing =
-      qzlogGetLevel(constants) <= QZLOG_DEBUG || qzlogGetLevel(variables) <= QZLOG_DEBUG;
   const std::string_view text = QzbStringAccess::bytes(text_);
-
-  // First the values, in the order of the text, and the size of the output. Values are
-  // never logged, only the names they belong to: a value may be a secret.
-  std::uint64_t bytes = literalBytes_;
-  std::uint64_t characters = literalCharacters_;
-  bool recount = piecesMayJoin_;
-  // Literal pieces are never empty; without them only a value makes the output non-null.
-  bool anyPiece = literalBytes_ > 0;
+  Measure m{literalBytes_, literalCharacters_, piecesMayJoin_, literalBytes_ > 0, true};
   std::size_t next = 0;
   for (const Token& token : tokens_) {
     if (!token.isVariable()) {
@@ -300,17 +350,36 @@ QzbString QzbTemplateImpl::render(QzbString* error) {
                    name.c_str());
       qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Failed to render the template: %s",
                  error->asCstr());
-      return QzbString();
+      return false;
     }
     if (tracing)
       qzlogWrite(variables, QZLOG_DEBUG, kSource, __LINE__, "Appending the value of: '%s'",
                  name.c_str());
-    anyPiece = anyPiece || !variable.value.isNull();
-    bytes += variable.size;
-    characters += QzbStringAccess::characters(variable.value);
-    recount = recount || startsWithContinuation(QzbStringAccess::bytes(variable.value));
+    m.anyPiece = m.anyPiece || !variable.value.isNull();
+    m.bytes += variable.size;
+    m.characters += QzbStringAccess::characters(variable.value);
+    m.recount = m.recount || startsWithContinuation(QzbStringAccess::bytes(variable.value));
   }
-  if (!anyPiece) return QzbString();
+  measured_ = m;
+  return true;
+}
+
+QzbString QzbTemplateImpl::render(QzbString* error) {
+  QzbString scratch;
+  if (error == nullptr) error = &scratch;
+  const bool tracing = qzlogGetLevel(constantLogger()) <= QZLOG_DEBUG ||
+                       qzlogGetLevel(variableLogger()) <= QZLOG_DEBUG;
+  // The values and the output's size, unless an earlier render found them: values stay
+  // until the next parse. Values are never logged, only the names they belong to: a value
+  // may be a secret.
+  if (tracing || !measured_.known) {
+    if (!measure(tracing, error)) return QzbString();
+  } else {
+    error->setNull();
+  }
+  if (!measured_.anyPiece) return QzbString();
+  const std::uint64_t bytes = measured_.bytes;
+  const std::string_view text = QzbStringAccess::bytes(text_);
 
   // Then the pieces, copied once into a record of the output's size.
   QzbString output;
@@ -335,8 +404,9 @@ QzbString QzbTemplateImpl::render(QzbString* error) {
   }
   *out = '\0';
   record->bytes = static_cast<std::uint32_t>(bytes);
-  record->characters = recount ? static_cast<std::uint32_t>(np_uchar_length(record->buffer))
-                               : static_cast<std::uint32_t>(characters);
+  record->characters = measured_.recount
+                           ? static_cast<std::uint32_t>(np_uchar_length(record->buffer))
+                           : static_cast<std::uint32_t>(measured_.characters);
   return output;
 }
 

@@ -56,12 +56,19 @@ class QzbTemplateImpl final : public QzbTemplate {
   // The variable's value through the callback on first use; false with *error set when the
   // callback failed or memory for the name is short.
   bool resolve(qzb_template::Variable* variable, QzbString* error);
+  // Sets name_ to the variable's name for the callback.
+  bool setName(const qzb_template::Variable& variable);
+  // Resolves the values in text order (logging each token when tracing) and measures the
+  // output; false with *error set when a value cannot be had.
+  bool measure(bool tracing, QzbString* error);
   // Sorts the variables by case-insensitive name for getVariable, once per parse.
   bool sortNames(QzbString* error);
 
   qzLogger* logger_;
   QzbTemplateValueCB* callback_;
   QzbString text_;
+  // The name handed to the callback, one record reused from name to name.
+  QzbString name_;
   std::vector<qzb_template::Token> tokens_;
   std::vector<qzb_template::Variable> variables_;
   // Variable indices in case-insensitive name order; empty until getVariable asks.
@@ -71,4 +78,14 @@ class QzbTemplateImpl final : public QzbTemplate {
   std::uint64_t literalBytes_ = 0;
   std::uint64_t literalCharacters_ = 0;
   bool piecesMayJoin_ = false;
+  // The output's size once every value is known: bytes, characters (counted at the end
+  // when pieces may join), and whether any piece makes it non-null.
+  struct Measure {
+    std::uint64_t bytes = 0;
+    std::uint64_t characters = 0;
+    bool recount = false;
+    bool anyPiece = false;
+    bool known = false;
+  };
+  Measure measured_;
 };
