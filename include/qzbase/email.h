@@ -8,6 +8,17 @@
 /// 76. Every line ends with a carriage return and a line feed. A header value that is not
 /// ASCII or holds a control character is written as one UTF-8 encoded word, so that no value
 /// can begin a header line of its own.
+///
+/// Example:
+/// @code
+/// QzbEmail mail;
+/// if (mail.initialize(temporaryDirectory, command)) {   // command: "msmtp -- %T < %B"
+///   mail.setTo(to);
+///   mail.setSubject(subject);
+///   mail.addMessage(body);
+///   if (!mail.sendMail()) std::fprintf(stderr, "%s\n", mail.getErrorMessage().asCstr());
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -1,5 +1,13 @@
 /// @file
 /// QzbExecute: runs one external program, waits for it and reports the outcome.
+///
+/// Example:
+/// @code
+/// QzbExecute program;
+/// program.setCommand(command);       // e.g. "/usr/bin/gzip"
+/// program.addOption(argument);       // passed as it stands: no shell
+/// if (!program.run(false, true, 30)) std::fprintf(stderr, "%s\n", program.getErrorMessage().asCstr());
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -13,6 +13,15 @@
 /// The embedded authentication server is a credential store file, named as "file=PATH" (a
 /// relative PATH is taken under QZEXEC_HOME). It must be readable by its owner only (mode
 /// 0600): a store that others may read or write is refused.
+///
+/// Example:
+/// @code
+/// QzbString error;
+/// if (qzbSubjectAuthenticate(user, password, nullptr, &error)) {
+///   QzbSubjectInfoParm info;
+///   qzbSubjectInfo(false, &info, &error);   // info.name, info.authenticationTime, ...
+/// }
+/// @endcode
 #pragma once
 
 #include <cstddef>

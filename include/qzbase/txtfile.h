@@ -3,6 +3,16 @@
 ///
 /// Encodings are the numbers of QzbEncoding, options the bits of QzbTxtFileOption; the
 /// functions take them as int, so a plain number is accepted too.
+///
+/// Example:
+/// @code
+/// QzbTxtFile file;
+/// if (file.open("names.txt", QzbTxtFile::Read, QzbEncodingDetect, QzbTxtFileSkipMark)) {
+///   char line[1024];
+///   while (file.readln(line, sizeof line, nullptr) >= 0) { /* UTF-8 text */ }
+///   file.close();
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"
