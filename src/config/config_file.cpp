@@ -10,8 +10,6 @@
 
 #include "platform/chr/encoding.h"
 #include "platform/chr/uchar.h"
-#include "platform/fio/fio_file.h"
-#include "platform/fio/fio_replace.h"
 #include "qzbase/config.h"
 #include "qzbase/messages.h"
 #include "qzbase/txtfile.h"
@@ -366,7 +364,9 @@ void QzbConfigFile::State::addLine(std::string_view text, int number,
 
 bool QzbConfigFile::State::readFile(const QzbString& path) {
   QzbTxtFile file;
-  if (!file.open(path.asCstr(), QzbTxtFile::Read, -1, 1)) {
+  // A device or a file without line ends must not be read without bound.
+  if (!file.open(path.asCstr(), QzbTxtFile::Read, -1,
+                 QzbTxtFileSkipMark | QzbTxtFileRegularOnly | QzbTxtFileLineLimit)) {
     errorText = file.getErrorMessage();
     return false;
   }
@@ -374,14 +374,18 @@ bool QzbConfigFile::State::readFile(const QzbString& path) {
   bool pending = false;
   char piece[kPieceSize];
   std::string bytes;
+  int lineInFile = 0;
+  // A read that fails names the line of the file it failed in.
+  const auto failed = [&] {
+    errorText = qzbStringFormat("%s (line %d)", file.getErrorMessage().asCstr(), lineInFile);
+    return false;
+  };
   for (;;) {
     bool complete = false;
+    ++lineInFile;
     int count = file.readln(piece, kPieceSize, &complete);
     if (count == -2) return true;
-    if (count == -1) {
-      errorText = file.getErrorMessage();
-      return false;
-    }
+    if (count == -1) return failed();
     const int number = ++lineCounter;
     if (complete) {
       // A line ends at its first NUL, as a string does.
@@ -392,10 +396,7 @@ bool QzbConfigFile::State::readFile(const QzbString& path) {
     while (!complete) {
       count = file.readln(piece, kPieceSize, &complete);
       if (count == -2) break;
-      if (count == -1) {
-        errorText = file.getErrorMessage();
-        return false;
-      }
+      if (count == -1) return failed();
       bytes.append(piece, static_cast<std::size_t>(count));
     }
     addLine(std::string_view(bytes.c_str()), number, pendingComment, pending);
@@ -463,26 +464,15 @@ bool QzbConfigFile::read(const QzbString& path) {
 bool QzbConfigFile::write(const QzbString& path) {
   if (state_ == nullptr) return false;
   return qzbNoThrow(false, [&] {
-    std::string temporary;
-    int error = np_fio_replace_begin(path.asCstr(), temporary);
-    if (error == 0) {
-      QzbTxtFile file;
-      bool written =
-          file.open(temporary.c_str(), QzbTxtFile::Write, -1, 0) && state_->writeFile(file);
-      written = file.close() && written;
-      if (!written) {
-        state_->errorText = file.getErrorMessage();
-        np_fio_replace_abandon(temporary);
-        return false;
-      }
-      error = np_fio_replace_commit(temporary, path.asCstr());
+    // A failed write leaves the file as it was.
+    QzbTxtFile file;
+    bool written = file.open(path.asCstr(), QzbTxtFile::Replace, -1, 0);
+    if (written) {
+      written = state_->writeFile(file);
+      written = file.close() && written;  // a failed write makes the close give up
     }
-    if (error != 0) {
-      const char* description = np_fio_errdesc(error);
-      state_->errorText = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed,
-                                     description != nullptr ? description : "");
-    }
-    return error == 0;
+    if (!written) state_->errorText = file.getErrorMessage();
+    return written;
   });
 }
 

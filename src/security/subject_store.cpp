@@ -7,6 +7,7 @@
 #include "qzbase/config.h"
 #include "qzbase/subject.h"
 #include "src/core/no_throw.h"
+#include "src/security/subject_internal.h"
 #include "src/text/string_internal.h"
 
 namespace {
@@ -21,14 +22,7 @@ std::string copyOf(const QzbString& text) {
 
 // The store's path from the option; false with the reason in `*error`.
 bool storePath(std::string& path, QzbString* error) {
-  QzbString location;
-  QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
-  if (options == nullptr ||
-      !options->getOption(QzbString("BASE/AUTH_SERVER_LOC", true), &location)) {
-    location.assign("");
-  }
-  location.trim(true, true);
-  const std::string text = copyOf(location);
+  const std::string text = copyOf(qzbAuthServerLocation());
   std::string problem;
   if (np_as_location_parse(text.data(), text.size(), path, problem)) return true;
   setError(error, problem);
@@ -90,10 +84,9 @@ bool qzbAuthListUsers(std::vector<QzbAuthUserEntry>& users, QzbString* error) {
     }
     for (const np_as_user& user : store.users) {
       QzbAuthUserEntry entry{copy(user.name), copy(user.domain), copy(user.resolved), {}};
-      for (const np_as_credential& credential : store.credentials) {
-        if (credential.user == user.name) {
-          entry.credentials.push_back({copy(credential.domain), copy(credential.domainUser)});
-        }
+      for (const std::size_t position : store.credentialsOf(user.name)) {
+        const np_as_credential& credential = store.credentials[position];
+        entry.credentials.push_back({copy(credential.domain), copy(credential.domainUser)});
       }
       users.push_back(entry);
     }
