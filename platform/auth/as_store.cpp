@@ -14,6 +14,8 @@ namespace {
 constexpr char kHeader[] = "qzbase credential store 1";
 // A store is a few lines per user; anything near this size is no store.
 constexpr std::size_t kSizeLimit = 16u << 20;
+// A new store is for its owner's eyes only.
+constexpr int kNewStoreMode = 0600;
 
 std::vector<std::string> splitFields(const std::string& line) {
   std::vector<std::string> fields;
@@ -208,29 +210,23 @@ np_as_store_status np_as_store_load(const std::string& path, np_as_store& store,
 bool np_as_store_save(const std::string& path, const np_as_store& store, std::string& problem) {
   problem.clear();
   const std::string text = np_as_store_format(store);
-  std::string temporary;
-  int error = np_fio_replace_begin(path.c_str(), temporary);
+  np_fio_replacement* replacement = nullptr;
+  int error = np_fio_replace_begin(path.c_str(), kNewStoreMode, &replacement);
   if (error == 0) {
-    np_fio_file* file = nullptr;
-    error = np_fio_open(temporary.c_str(), NP_FIO_WRITE | NP_FIO_TRUNCATE, &file);
-    if (error == 0) {
-      const auto size = static_cast<std::int64_t>(text.size());
-      if (np_fio_putb(file, text.data(), size) != size) {
-        error = np_fio_geterr(file);
-        if (error == 0) error = EIO;
-      }
-      const int closed = np_fio_close(file);
-      if (error == 0) error = closed;
-    }
-    if (error != 0) {
-      np_fio_replace_abandon(temporary);
+    np_fio_file* file = np_fio_replace_file(replacement);
+    const auto size = static_cast<std::int64_t>(text.size());
+    if (np_fio_putb(file, text.data(), size) != size) {
+      error = np_fio_geterr(file);
+      if (error == 0) error = EIO;
+      np_fio_replace_abandon(replacement);
     } else {
-      error = np_fio_replace_commit(temporary, path.c_str());
+      error = np_fio_replace_commit(replacement);
     }
   }
   if (error != 0) {
-    problem =
-        "The credential store " + quoted(path) + " cannot be written: " + std::strerror(error);
+    const char* description = np_fio_errdesc(error);
+    problem = "The credential store " + quoted(path) +
+              " cannot be written: " + (description != nullptr ? description : "unknown error");
   }
   return error == 0;
 }

@@ -30,6 +30,8 @@ struct np_os_calls {
   // Files.
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
+  // A new descriptor for the same open file, closed on exec (fcntl F_DUPFD_CLOEXEC).
+  int (*dup)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t size);
   ssize_t (*write)(int fd, const void* buffer, size_t size);
   ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
@@ -40,6 +42,8 @@ struct np_os_calls {
   int (*ftruncate)(int fd, off_t length);
   int (*fsync)(int fd);
   int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*link)(const char* from, const char* to);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   int (*access)(const char* path, int mode);

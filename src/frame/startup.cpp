@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "modules/qzbdeps31/qzbdeps31.h"
 #include "platform/bb/lock_hold.h"
 #include "platform/fio/fio_file.h"
 #include "platform/log/qzlog.h"
@@ -31,8 +32,11 @@ char userPath[kPathSize];
 char errorText[kErrorSize];
 
 np_dso_handle dependencyModule = nullptr;
-using DependencyEntry = int (*)(void*);
-DependencyEntry dependencyEnd = nullptr;
+// Each entry is called through a pointer of its own type: a call through another type is
+// undefined.
+using DependencyStart = decltype(&QzbDepsStartup);
+using DependencyEnd = decltype(&QzbDepsShutdown);
+DependencyEnd dependencyEnd = nullptr;
 
 qzLogger* baseLogger() {
   return qzlogGetLogger("QZ.Base");
@@ -366,8 +370,8 @@ bool loadDependencyModule() {
     np_dso_unload(module);
     return false;
   }
-  auto start = reinterpret_cast<DependencyEntry>(np_dso_getsym(module, "QzbDepsStartup"));
-  auto end = reinterpret_cast<DependencyEntry>(np_dso_getsym(module, "QzbDepsShutdown"));
+  auto start = reinterpret_cast<DependencyStart>(np_dso_getsym(module, "QzbDepsStartup"));
+  auto end = reinterpret_cast<DependencyEnd>(np_dso_getsym(module, "QzbDepsShutdown"));
   if (start == nullptr || end == nullptr) {
     setError("Failed to find dependency startup/shutdown functions");
     np_dso_unload(module);

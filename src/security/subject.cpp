@@ -15,6 +15,7 @@
 #include "src/frame/lifecycle_internal.h"
 #include "src/frame/startup_options.h"
 #include "src/security/subject_internal.h"
+#include "src/text/string_internal.h"
 
 namespace {
 
@@ -111,7 +112,7 @@ bool qzbSubjectAuthenticate(const QzbString& user, const QzbString& password, AS
   if (subject != nullptr) *subject = nullptr;
   const QzbString location = qzbAuthServerLocation();
   const auto bytes = [](const QzbString& text) {
-    return text.isNull() ? 0 : static_cast<int>(text.cStrSize() - 1);
+    return static_cast<int>(QzbStringAccess::bytes(text).size());
   };
   ASSubject* made = nullptr;
   const int rc = asAuthenticate(location.asCstr(), bytes(location), user.asCstr(), bytes(user),
@@ -249,7 +250,7 @@ bool qzbSubjectCredentials(const QzbString& domain, QzbString& user, QzbString& 
 }
 
 bool qzbSubjectDecodePW(const QzbString& encoded, QzbString& decoded, QzbString* error) {
-  const unsigned int bytes = encoded.isNull() ? 0 : encoded.cStrSize() - 1;
+  const auto bytes = static_cast<unsigned int>(QzbStringAccess::bytes(encoded).size());
   char stackBuffer[kStackBufferBytes];
   char* buffer = stackBuffer;
   int capacity = kStackBufferBytes - 1;

@@ -8,6 +8,7 @@
 #include "qzbase/subject.h"
 #include "src/core/no_throw.h"
 #include "src/security/subject_internal.h"
+#include "src/text/string_internal.h"
 
 namespace {
 
@@ -15,13 +16,13 @@ void setError(QzbString* error, const std::string& text) {
   if (error != nullptr) error->assign(text.c_str());
 }
 
-std::string bytesOf(const QzbString& text) {
-  return text.isNull() ? std::string() : std::string(text.asCstr(), text.cStrSize() - 1);
+std::string copyOf(const QzbString& text) {
+  return std::string(QzbStringAccess::bytes(text));
 }
 
 // The store's path from the option; false with the reason in `*error`.
 bool storePath(std::string& path, QzbString* error) {
-  const std::string text = bytesOf(qzbAuthServerLocation());
+  const std::string text = copyOf(qzbAuthServerLocation());
   std::string problem;
   if (np_as_location_parse(text.data(), text.size(), path, problem)) return true;
   setError(error, problem);
@@ -43,8 +44,8 @@ bool qzbAuthSetUser(const QzbString& user, const QzbString& domain, const QzbStr
     std::string path;
     std::string problem;
     if (!storePath(path, error)) return false;
-    const std::size_t length = password.isNull() ? 0 : password.cStrSize() - 1;
-    if (np_as_admin_set_user(path, bytesOf(user), bytesOf(domain), password.asCstr(), length, added,
+    const std::size_t length = QzbStringAccess::bytes(password).size();
+    if (np_as_admin_set_user(path, copyOf(user), copyOf(domain), password.asCstr(), length, added,
                              problem)) {
       return true;
     }
@@ -60,8 +61,8 @@ bool qzbAuthSetCredential(const QzbString& user, const QzbString& domain,
     std::string path;
     std::string problem;
     if (!storePath(path, error)) return false;
-    const std::size_t length = password.isNull() ? 0 : password.cStrSize() - 1;
-    if (np_as_admin_set_credential(path, bytesOf(user), bytesOf(domain), bytesOf(domainUser),
+    const std::size_t length = QzbStringAccess::bytes(password).size();
+    if (np_as_admin_set_credential(path, copyOf(user), copyOf(domain), copyOf(domainUser),
                                    password.asCstr(), length, problem)) {
       return true;
     }
