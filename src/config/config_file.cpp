@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kSource = "src/qzbconfigfile";
 constexpr unsigned int kPieceSize = 1024;
 
 // The line of an entry made by setEntry, which has none in a file.
@@ -470,7 +469,8 @@ bool QzbConfigFile::write(const QzbString& path) {
   return qzbNoThrow(false, [&] {
     // A failed write leaves the file as it was.
     QzbTxtFile file;
-    bool written = file.open(path.asCstr(), QzbTxtFile::Replace, -1, 0);
+    // A new option file is its owner's only: it may hold passwords.
+    bool written = file.open(path.asCstr(), QzbTxtFile::Replace, -1, QzbTxtFilePrivate);
     if (written) {
       written = state_->writeFile(file);
       written = file.close() && written;  // a failed write makes the close give up
