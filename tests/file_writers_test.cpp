@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/auth/as_store.h"
 #include "platform/crypto/protect.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
+#include "test_support.h"
 
 namespace {
 
@@ -21,18 +21,6 @@ class FileWritersTest : public LibraryTest {
  protected:
   ScratchDirectory dir;
 };
-
-constexpr uid_t kNobody = 65534;
-
-bool runningAsRoot() {
-  return np_os().geteuid() == 0;
-}
-
-struct stat statusOf(const std::string& path) {
-  struct stat status {};
-  np_os().stat(path.c_str(), &status);
-  return status;
-}
 
 TEST_F(FileWritersTest, OptionFileThroughALinkKeepsItsOwner) {
   fs::create_directory(dir.file("real"));

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/crypto/protect.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/protect.h"
+#include "test_support.h"
 
 namespace {
 
