@@ -40,15 +40,9 @@ class ProfilerTest : public ::testing::Test {
 
   void logAt(const char* level) {
     const std::string config = scratch_.file("log.properties");
-    putFile(config, std::string("log4j.rootLogger=ERROR, file\n"
-                                "log4j.logger.QZ.RTProfiler=") +
-                        level +
-                        "\nlog4j.appender.file=org.apache.log4j.FileAppender\n"
-                        "log4j.appender.file.Encoding=UTF-8\n"
-                        "log4j.appender.file.File=" +
-                        scratch_.file("log.txt") +
-                        "\nlog4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-                        "log4j.appender.file.layout.ConversionPattern=%p|%m%n\n");
+    putFile(config, fileLogging(scratch_.file("log.txt"), "%p|%m%n",
+                                std::string("log4j.logger.QZ.RTProfiler=") + level +
+                                    "\nlog4j.appender.file.Encoding=UTF-8\n"));
     ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   }
   // What was written so far; logging goes back to the quiet default.

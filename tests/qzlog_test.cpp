@@ -16,16 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Lines of "LEVEL|logger|file|line|message" in `log`, written afresh, with `extra` settings.
 std::string propertiesWritingTo(const fs::path& log, const std::string& extra) {
-  return "log4j.rootLogger=ERROR, file\n"
-         "log4j.appender.file=org.apache.log4j.FileAppender\n"
-         "log4j.appender.file.File=" +
-         log.string() +
-         "\n"
-         "log4j.appender.file.Append=false\n"
-         "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-         "log4j.appender.file.layout.ConversionPattern=%p|%c|%F|%L|%m%n\n" +
-         extra;
+  return fileLogging(log.string(), "%p|%c|%F|%L|%m%n",
+                     "log4j.appender.file.Append=false\n" + extra);
 }
 
 // Each test gets a directory of its own and leaves logging in its quiet default.

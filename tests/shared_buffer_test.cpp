@@ -436,14 +436,7 @@ TEST_F(SharedBufferTest, CapacityShortageIsLoggedAsAWarningOfTheBufferLogger) {
   const ScratchDirectory directory;
   const std::string config = directory.file("log.properties");
   const std::string log = directory.file("log.txt");
-  putFile(config,
-          "log4j.rootLogger=WARN, file\n"
-          "log4j.appender.file=org.apache.log4j.FileAppender\n"
-          "log4j.appender.file.File=" +
-              log +
-              "\n"
-              "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-              "log4j.appender.file.layout.ConversionPattern=%p|%c|%m%n\n");
+  putFile(config, fileLogging(log, "%p|%c|%m%n", "log4j.rootLogger=WARN, file\n"));
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   sharedBufferSetAllocationFilter(cellsAboveLimit);
   cellLimit = 10;

@@ -228,14 +228,7 @@ TEST_F(TemplateTest, TracesTokensAtLevelTwo) {
   const ScratchDirectory directory;
   const std::string log = directory.file("trace.log");
   const std::string config = directory.file("log.properties");
-  putFile(config,
-          "log4j.rootLogger=ERROR, file\n"
-          "log4j.logger.QZ.Base.Template=DEBUG\n"
-          "log4j.appender.file=org.apache.log4j.FileAppender\n"
-          "log4j.appender.file.File=" +
-              log +
-              "\nlog4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-              "log4j.appender.file.layout.ConversionPattern=%c|%m%n\n");
+  putFile(config, fileLogging(log, "%c|%m%n", "log4j.logger.QZ.Base.Template=DEBUG\n"));
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   ASSERT_TRUE(template_->parse(owned("a{x}{who2}"), nullptr));
   EXPECT_TRUE(template_->render(nullptr).isNull());

@@ -1,6 +1,6 @@
 // Helpers shared by the tests: strings to and from the library's, a fresh directory per test
-// with whole files put and taken, shell words, faults injected through the table of system
-// calls, and the measuring of size tests.
+// with whole files put and taken, shell words, logging to a file, faults injected through the
+// table of system calls, and the measuring of size tests.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -110,6 +110,23 @@ constexpr uid_t kNobody = 65534;
 inline std::size_t entriesIn(const std::filesystem::path& directory) {
   return static_cast<std::size_t>(
       std::distance(std::filesystem::directory_iterator(directory), {}));
+}
+
+// ---- Logging
+
+// A logging configuration (properties) that writes the lines of `pattern` to the file `log`,
+// errors only; `settings` adds lines after these (levels of loggers, options of the
+// appender "file") and may set the root logger again.
+inline std::string fileLogging(const std::string& log, const std::string& pattern,
+                               const std::string& settings = "") {
+  return "log4j.rootLogger=ERROR, file\n"
+         "log4j.appender.file=org.apache.log4j.FileAppender\n"
+         "log4j.appender.file.File=" +
+         log +
+         "\n"
+         "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
+         "log4j.appender.file.layout.ConversionPattern=" +
+         pattern + "\n" + settings;
 }
 
 // ---- Faults through the table of system calls

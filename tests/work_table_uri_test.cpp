@@ -177,16 +177,9 @@ class WorkTableLogTest : public WorkTableUriTest {
  protected:
   void SetUp() override {
     WorkTableUriTest::SetUp();
-    putFile(properties(),
-            "log4j.rootLogger=ERROR, file\n"
-            "log4j.logger.QZ.Base.URI.WorkTable=INFO\n"
-            "log4j.appender.file=org.apache.log4j.FileAppender\n"
-            "log4j.appender.file.File=" +
-                log() +
-                "\n"
-                "log4j.appender.file.Append=false\n"
-                "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-                "log4j.appender.file.layout.ConversionPattern=%p|%c|%F|%m%n\n");
+    putFile(properties(), fileLogging(log(), "%p|%c|%F|%m%n",
+                                      "log4j.logger.QZ.Base.URI.WorkTable=INFO\n"
+                                      "log4j.appender.file.Append=false\n"));
     ASSERT_EQ(qzlogConfigure(properties().c_str()), 0);
   }
   void TearDown() override {
