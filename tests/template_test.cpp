@@ -23,11 +23,11 @@ class TableValues : public QzbTemplateValueCB {
     ++calls[name.asCstr()];
     const auto found = values_.find(name.asCstr());
     if (found == values_.end() || found->second == "!fail") {
-      *error = QzbString("no value", true);
+      *error = borrowed("no value");
       return false;
     }
     // Borrowed, so that the callback itself never allocates.
-    *value = QzbString(found->second.c_str(), true);
+    *value = borrowed(found->second.c_str());
     return true;
   }
 

@@ -433,10 +433,10 @@ TEST_F(TxtFileTest, RegularOnlyAndLineLimitBoundWhatIsRead) {
 
   // Option files are read so.
   QzbConfigFile config;
-  EXPECT_FALSE(config.read(QzbString("/dev/zero", true)));
+  EXPECT_FALSE(config.read(borrowed("/dev/zero")));
   EXPECT_STREQ(config.getErrorMessage().asCstr(),
                "Failed to open the file '/dev/zero': It is not a regular file");
-  EXPECT_FALSE(config.read(QzbString(endless.c_str(), false)));
+  EXPECT_FALSE(config.read(owned(endless)));
   EXPECT_NE(std::string(config.getErrorMessage().asCstr()).find("64 MiB"), std::string::npos);
 }
 

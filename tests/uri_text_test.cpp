@@ -131,7 +131,7 @@ TEST_F(UriTextTest, UnescapingDecodesHexEscapesOnly) {
   }
   // A static input is copied, not borrowed; the output may be the input.
   QzbString out;
-  EXPECT_TRUE(getUnEscapeStringFromURI(QzbString("abc", true), &out));
+  EXPECT_TRUE(getUnEscapeStringFromURI(borrowed("abc"), &out));
   EXPECT_EQ(textOrEmpty(out), "abc");
   QzbString same = owned("%41%42");
   EXPECT_TRUE(getUnEscapeStringFromURI(same, &same));
