@@ -29,8 +29,10 @@ class QZB_EXPORT QzbReal {
  public:
   // Null, status 0.
   QzbReal();
-  QzbReal(const QzbReal& other) = default;
-  QzbReal(QzbReal&& other) noexcept = default;
+  // Copies and moves copy the status and the 24 value bytes as two block copies (a
+  // defaulted member-wise copy of the byte array becomes a byte loop in the caller).
+  QzbReal(const QzbReal& other) noexcept : status_(other.status_) { copyValue(other); }
+  QzbReal(QzbReal&& other) noexcept : QzbReal(other) {}
   // Exact integer value (exponent 0).
   QzbReal(int64 value);
   QzbReal(int value) : QzbReal(int64{value}) {}
@@ -38,8 +40,12 @@ class QZB_EXPORT QzbReal {
   QzbReal(double value);
   virtual ~QzbReal() = default;
 
-  QzbReal& operator=(const QzbReal& other) = default;
-  QzbReal& operator=(QzbReal&& other) noexcept = default;
+  QzbReal& operator=(const QzbReal& other) noexcept {
+    status_ = other.status_;
+    copyValue(other);
+    return *this;
+  }
+  QzbReal& operator=(QzbReal&& other) noexcept { return *this = other; }
   const QzbReal& operator=(double value);
   const QzbReal& operator=(int64 value) { return assign(value); }
   const QzbReal& operator=(int value) { return assign(int64{value}); }
@@ -198,6 +204,12 @@ class QZB_EXPORT QzbReal {
   static constexpr int conditionShift = 8;
   // A real with the given 24 value bytes and status 0.
   explicit QzbReal(const unsigned char* value) { std::memcpy(value_, value, sizeof value_); }
+  // Through a local copy, so that assigning a real to itself copies no overlapping bytes.
+  void copyValue(const QzbReal& other) {
+    unsigned char value[sizeof value_];
+    std::memcpy(value, other.value_, sizeof value);
+    std::memcpy(value_, value, sizeof value_);
+  }
 
   std::uint32_t status_ = 0;
   alignas(8) unsigned char value_[24];
