@@ -12,6 +12,7 @@
 
 #include "platform/chr/uchar.h"
 #include "platform/chr/utf8.h"
+#include "src/core/mempool_internal.h"
 #include "src/text/string_builder.h"
 #include "src/text/string_internal.h"
 #include "src/text/text_bytes.h"
@@ -35,8 +36,15 @@ int compareBytes(std::string_view a, std::string_view b) {
 // Case-insensitive order of two terminated texts of known lengths: blocks of ASCII bytes
 // decide without the character services, in the order those give; the rest goes to them.
 int compareFolded(const char* a, std::size_t aBytes, const char* b, std::size_t bBytes) {
+  const std::size_t shorter = std::min(aBytes, bBytes);
+  if (shorter < 16) {
+    // The shorter text's terminator is compared too, so equal bytes mean equal texts.
+    int order = 0;
+    if (qzb_text::compareShortAsciiFolded(a, b, shorter + 1, &order)) return order;
+    return np_uchar_icomp(a, b);
+  }
   std::size_t undecided = npos;
-  const int order = qzb_text::compareAsciiFolded(a, b, std::min(aBytes, bBytes), &undecided);
+  const int order = qzb_text::compareAsciiFolded(a, b, shorter, &undecided);
   if (undecided != npos) return np_uchar_icomp(a + undecided, b + undecided);
   if (order != 0) return order;
   return (aBytes > bBytes) - (aBytes < bBytes);
@@ -202,7 +210,20 @@ int QzbString::compare(const char* other, bool caseSensitive) const {
 
 int QzbString::compare(const QzbString& other, bool caseSensitive) const {
   // Two owned strings compared by bytes, the common case, straight from their records.
-  if (record_ != nullptr && other.record_ != nullptr && caseSensitive) [[likely]] {
+  if (record_ != nullptr && other.record_ != nullptr) [[likely]] {
+    if (!caseSensitive) {
+      // Short texts in whole blocks, the shorter text's terminator compared too: a record's
+      // buffer is a pool block of at least sixteen bytes, and of at least 64 when it holds
+      // more than sixteen.
+      static_assert(qzbMemPoolSmallestBlock >= 16 && qzbMemPoolSecondBlock >= 32);
+      const std::uint32_t shorter = std::min(record_->bytes, other.record_->bytes);
+      int order = 0;
+      if (shorter < 32 && qzb_text::comparePaddedAsciiFolded(record_->buffer, other.record_->buffer,
+                                                             shorter + 1, &order))
+        return order;
+      return compareFolded(record_->buffer, record_->bytes, other.record_->buffer,
+                           other.record_->bytes);
+    }
     return qzb_text::compareTerminated(record_->buffer, other.record_->buffer,
                                        std::min(record_->bytes, other.record_->bytes) + 1);
   }
