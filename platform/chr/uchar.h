@@ -22,6 +22,9 @@ int np_uchar_nlength(const char* text, int bytes);
 // Address of the n-th character (n = 0 is text itself; n = length is the terminator);
 // null when the text has fewer characters.
 const char* np_uchar_seek(const char* text, int n);
+// Whether a terminated text begins with n ASCII characters, the terminator not among them
+// (then its first n characters are its first n bytes); reads no further than it must.
+bool np_uchar_ascii_prefix(const char* text, std::size_t n);
 // The same within the first `bytes` bytes of a text whose length is known (n characters
 // that end exactly at `bytes` give text + bytes).
 const char* np_uchar_nseek(const char* text, std::size_t bytes, int n);

@@ -6,6 +6,7 @@
 #include "platform/chr/utf8.h"
 #include "qzbase/mempool.h"
 #include "src/text/string_internal.h"
+#include "src/text/text_bytes.h"
 
 using Record = QzbString::InternalString;
 
@@ -74,6 +75,26 @@ void release(Record* record) {
   copy->characters = record->characters;
   release(record);
   return copy;
+}
+
+// The common append of a counted piece: `count` ASCII characters from `text` into an
+// unshared record with room, copied without measuring the rest of the text. False, having
+// changed nothing, when the piece or the record is not of that kind.
+bool appendAsciiInPlace(Record* record, const char* text, int count) {
+  const std::uint64_t length = std::uint64_t{record->bytes} + static_cast<std::uint64_t>(count);
+  if (length >= record->capacity || qzAtomGet(&record->references) >= 2 ||
+      !np_uchar_ascii_prefix(text, static_cast<std::size_t>(count)))
+    return false;
+  const auto bytes = static_cast<std::size_t>(count);
+  if (bytes <= 16)
+    qzb_text::moveShort(record->buffer + record->bytes, text, bytes);
+  else
+    std::memmove(record->buffer + record->bytes, text, bytes);
+  record->buffer[length] = '\0';
+  record->bytes = static_cast<std::uint32_t>(length);
+  record->characters += static_cast<std::uint32_t>(count);
+  QzbStringAccess::textChanged(record);
+  return true;
 }
 
 // Works out a byte count that is not given (negative) from the character count, or from
@@ -324,6 +345,10 @@ QzbString& QzbString::append(const QzbString& other, bool* error) {
 }
 
 QzbString& QzbString::append(const char* text, int count, bool* error) {
+  if (count > 0 && record_ != nullptr && appendAsciiInPlace(record_, text, count)) [[likely]] {
+    if (error != nullptr) *error = false;
+    return *this;
+  }
   bool ok = true;
   if (staticText_ != nullptr && !convertStatic()) {
     ok = false;

@@ -255,6 +255,27 @@ inline int compareAsciiFolded(const char* a, const char* b, std::size_t size,
   return differences != 0 ? orderAt(last, differences) : 0;
 }
 
+// Copies `size` bytes (up to 16) that may overlap the target: every byte is loaded before
+// any is stored, in at most two loads of a fixed size.
+inline void moveShort(char* to, const char* from, std::size_t size) {
+  if (size >= 8) {
+    const std::uint64_t first = load(from), last = load(from + size - 8);
+    std::memcpy(to, &first, 8);
+    std::memcpy(to + size - 8, &last, 8);
+  } else if (size >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, from, 4);
+    std::memcpy(&last, from + size - 4, 4);
+    std::memcpy(to, &first, 4);
+    std::memcpy(to + size - 4, &last, 4);
+  } else if (size > 0) {
+    const char first = from[0], middle = from[size / 2], last = from[size - 1];
+    to[0] = first;
+    to[size / 2] = middle;
+    to[size - 1] = last;
+  }
+}
+
 // Whether the `size` bytes at a and at b are equal. Up to 16 bytes are compared by two
 // loads from each side that overlap when the size is not twice the load, more by memcmp.
 inline bool equalBytes(const char* a, const char* b, std::size_t size) {
