@@ -209,10 +209,15 @@ Record* QzbString::newString(unsigned int bytes) {
   record->bytes = 0;
   record->characters = 0;
   QzbStringAccess::textChanged(record);
-  if (!grow(record, bytes, false)) {
+  const std::uint64_t capacity = std::uint64_t{bytes} + 1;
+  void* buffer;
+  if (capacity > std::numeric_limits<std::uint32_t>::max() ||
+      !QzbMemPool::getBytes(static_cast<unsigned int>(capacity), &buffer)) {
     QzbMemPool::freeBytes(record);
     return nullptr;
   }
+  record->buffer = static_cast<char*>(buffer);
+  record->capacity = static_cast<std::uint32_t>(capacity);
   return record;
 }
 
@@ -262,14 +267,24 @@ bool QzbString::doAssign(const char* text, int characters, int bytes) {
   // would reach, so the text is copied once.
   resolveBytes(text, &characters, &bytes);
   const std::uint64_t capacity = grownCapacity(1, static_cast<std::uint64_t>(bytes));
-  record_ = capacity <= maxBytes + 1 ? newString(static_cast<unsigned int>(capacity - 1)) : nullptr;
-  const bool ok = record_ != nullptr && doAppend(text, characters, bytes);
-  if (!ok && record_ != nullptr) {
-    QzbStringAccess::freeRecord(record_);
-    record_ = nullptr;
+  Record* record =
+      capacity <= maxBytes + 1 ? newString(static_cast<unsigned int>(capacity - 1)) : nullptr;
+  if (record != nullptr) {
+    // A fresh record: the text is copied as it is (it may lie in the detached one, released
+    // only afterwards), and counted again only when it begins with a continuation byte, as
+    // appending it to an empty text would.
+    const auto size = static_cast<std::size_t>(bytes);
+    std::memcpy(record->buffer, text, size);
+    record->buffer[size] = '\0';
+    record->bytes = static_cast<std::uint32_t>(size);
+    const bool mayJoin = size > 0 && np_utf8_is_continuation(static_cast<unsigned char>(text[0]));
+    record->characters = characters >= 0 && !mayJoin
+                             ? static_cast<std::uint32_t>(characters)
+                             : static_cast<std::uint32_t>(np_uchar_length(record->buffer));
   }
+  record_ = record;
   release(detached);
-  return ok;
+  return record != nullptr;
 }
 
 bool QzbString::convertStatic() {
