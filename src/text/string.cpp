@@ -1,10 +1,12 @@
 // QzbString core: representation, sharing, static borrowing, assignment and appending.
+#include <bit>
 #include <cstring>
 #include <limits>
 
 #include "platform/chr/uchar.h"
 #include "platform/chr/utf8.h"
 #include "qzbase/mempool.h"
+#include "src/core/mempool_internal.h"
 #include "src/text/string_internal.h"
 #include "src/text/text_bytes.h"
 
@@ -15,9 +17,23 @@ namespace {
 constexpr char emptyText[1] = {'\0'};
 constexpr std::uint64_t maxBytes = std::numeric_limits<std::uint32_t>::max() - 1;
 
+// Room for a short text in the record's own pool block, right after the record.
+constexpr unsigned int inlineCapacity = qzbMemPoolSecondBlock - sizeof(Record);
+static_assert(sizeof(Record) < qzbMemPoolSecondBlock && alignof(Record) <= 8);
+
+char* inlineBuffer(Record* record) {
+  return reinterpret_cast<char*>(record + 1);
+}
+
+// Gives back a buffer that is not the one in the record's block.
+void freeBuffer(Record* record) {
+  if (record->buffer != inlineBuffer(record)) QzbMemPool::freeBytes(record->buffer);
+}
+
 // Capacity that doubling from `capacity` reaches to hold `needed` bytes and a terminator.
 std::uint64_t grownCapacity(std::uint64_t capacity, std::uint64_t needed) {
   if (capacity == 0) return needed + 1;
+  if (capacity == 1) return std::bit_ceil(needed + 1);
   while (capacity <= needed) capacity *= 2;
   return capacity;
 }
@@ -35,7 +51,7 @@ bool grow(Record* record, std::uint64_t needed, bool preserve) {
     std::memcpy(buffer, record->buffer, record->bytes);
     buffer[record->bytes] = '\0';
   }
-  QzbMemPool::freeBytes(record->buffer);
+  freeBuffer(record);
   record->buffer = buffer;
   record->capacity = static_cast<std::uint32_t>(capacity);
   return true;
@@ -115,7 +131,7 @@ inline void resolveBytes(const char* text, int* characters, int* bytes) {
 }  // namespace
 
 void QzbStringAccess::freeRecord(Record* record) {
-  QzbMemPool::freeBytes(record->buffer);
+  freeBuffer(record);
   QzbMemPool::freeBytes(record);
 }
 
@@ -200,19 +216,20 @@ unsigned int QzbString::cStrSize() const {
 }
 
 Record* QzbString::newString(unsigned int bytes) {
+  const std::uint64_t capacity = std::uint64_t{bytes} + 1;
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+  // A short text's buffer lies in the record's own block, so that one request serves both.
+  const bool inlined = capacity <= inlineCapacity;
   void* block;
-  if (!QzbMemPool::getBytes(sizeof(Record), &block)) return nullptr;
+  if (!QzbMemPool::getBytes(sizeof(Record) + (inlined ? inlineCapacity : 0), &block))
+    return nullptr;
   Record* record = static_cast<Record*>(block);
-  record->buffer = nullptr;
   qzAtomInit(&record->references, 1);
-  record->capacity = 0;
   record->bytes = 0;
   record->characters = 0;
   QzbStringAccess::textChanged(record);
-  const std::uint64_t capacity = std::uint64_t{bytes} + 1;
-  void* buffer;
-  if (capacity > std::numeric_limits<std::uint32_t>::max() ||
-      !QzbMemPool::getBytes(static_cast<unsigned int>(capacity), &buffer)) {
+  void* buffer = inlineBuffer(record);
+  if (!inlined && !QzbMemPool::getBytes(static_cast<unsigned int>(capacity), &buffer)) {
     QzbMemPool::freeBytes(record);
     return nullptr;
   }
@@ -274,7 +291,10 @@ bool QzbString::doAssign(const char* text, int characters, int bytes) {
     // only afterwards), and counted again only when it begins with a continuation byte, as
     // appending it to an empty text would.
     const auto size = static_cast<std::size_t>(bytes);
-    std::memcpy(record->buffer, text, size);
+    if (size <= 16)
+      qzb_text::moveShort(record->buffer, text, size);
+    else
+      std::memcpy(record->buffer, text, size);
     record->buffer[size] = '\0';
     record->bytes = static_cast<std::uint32_t>(size);
     const bool mayJoin = size > 0 && np_utf8_is_continuation(static_cast<unsigned char>(text[0]));

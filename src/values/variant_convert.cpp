@@ -12,6 +12,13 @@ using Instance = QzbDatavar::Instance;
 
 namespace {
 
+// An integer's text, made in the returned string itself.
+QzbString integerText(int64 value) {
+  QzbString text;
+  text.assign(value);
+  return text;
+}
+
 // Sets the optional error flag and gives the value, or T{} on failure.
 template <typename T>
 T outcome(bool ok, T value, bool* error) {
@@ -224,8 +231,7 @@ QzbString QzbDatavar::asString() const {
     case qzbTypeBoolean:
       return QzbString(byteOf(instance_) ? "true" : "false", true);
     case qzbTypeInteger:
-      text.assign(integerOf(instance_));
-      return text;
+      return integerText(integerOf(instance_));
     case qzbTypeReal:
       return realOf(instance_).asString();
     case qzbTypeString: {
