@@ -203,6 +203,26 @@ void fromText(benchmark::State& state) {
   }
 }
 
+// Texts of `digits` significant digits (beyond 52 the reading rounds; bid128 rounds beyond
+// 34), so that the cost per byte shows how reading grows with the text.
+template <class Kind>
+void fromTextSized(benchmark::State& state, int digits) {
+  Sequence s;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < operandCount; ++i) {
+    std::string text = s.digits(digits);
+    text.insert(1 + s.next(text.size() - 1), ".");
+    texts.push_back(text);
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = Kind::fromText(texts[i]);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & (operandCount - 1);
+  }
+  state.SetBytesProcessed(state.iterations() * (digits + 1));
+}
+
 template <class Kind>
 void toText(benchmark::State& state) {
   const std::vector<typename Kind::Value> a = parseAll<Kind>(mixedTexts());
@@ -231,6 +251,11 @@ void registerKind(const std::string& anchor) {
   benchmark::RegisterBenchmark(("real.sum.operator/" + anchor).c_str(), runningSum<Kind, true>);
   benchmark::RegisterBenchmark(("real.sqrt/" + anchor).c_str(), squareRoot<Kind>);
   benchmark::RegisterBenchmark(("real.fromstring/" + anchor).c_str(), fromText<Kind>);
+  for (const int digits : {5, 50, 500}) {
+    benchmark::RegisterBenchmark(
+        ("real.fromstring" + std::to_string(digits) + "digits/" + anchor).c_str(),
+        [digits](benchmark::State& s) { fromTextSized<Kind>(s, digits); });
+  }
   benchmark::RegisterBenchmark(("real.tostring/" + anchor).c_str(), toText<Kind>);
 }
 
