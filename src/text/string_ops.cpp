@@ -208,22 +208,24 @@ int QzbString::compare(const char* other, bool caseSensitive) const {
   return compareFolded(text.data(), text.size(), other, std::strlen(other));
 }
 
+// compare(other, false) of two records, inline where the ordering of sorted containers
+// needs it.
+[[gnu::always_inline]] inline int compareRecordsFolded(const Record* a, const Record* b) {
+  // Short texts in whole blocks, the shorter text's terminator compared too: a record's
+  // buffer is a pool block of at least sixteen bytes, and of at least 64 when it holds
+  // more than sixteen.
+  static_assert(qzbMemPoolSmallestBlock >= 16 && qzbMemPoolSecondBlock >= 32);
+  const std::uint32_t shorter = std::min(a->bytes, b->bytes);
+  int order = 0;
+  if (shorter < 32 && qzb_text::comparePaddedAsciiFolded(a->buffer, b->buffer, shorter + 1, &order))
+    return order;
+  return compareFolded(a->buffer, a->bytes, b->buffer, b->bytes);
+}
+
 int QzbString::compare(const QzbString& other, bool caseSensitive) const {
-  // Two owned strings compared by bytes, the common case, straight from their records.
+  // Two owned strings compared straight from their records, the common case.
   if (record_ != nullptr && other.record_ != nullptr) [[likely]] {
-    if (!caseSensitive) {
-      // Short texts in whole blocks, the shorter text's terminator compared too: a record's
-      // buffer is a pool block of at least sixteen bytes, and of at least 64 when it holds
-      // more than sixteen.
-      static_assert(qzbMemPoolSmallestBlock >= 16 && qzbMemPoolSecondBlock >= 32);
-      const std::uint32_t shorter = std::min(record_->bytes, other.record_->bytes);
-      int order = 0;
-      if (shorter < 32 && qzb_text::comparePaddedAsciiFolded(record_->buffer, other.record_->buffer,
-                                                             shorter + 1, &order))
-        return order;
-      return compareFolded(record_->buffer, record_->bytes, other.record_->buffer,
-                           other.record_->bytes);
-    }
+    if (!caseSensitive) return compareRecordsFolded(record_, other.record_);
     return qzb_text::compareTerminated(record_->buffer, other.record_->buffer,
                                        std::min(record_->bytes, other.record_->bytes) + 1);
   }
@@ -248,6 +250,10 @@ bool QzbStringLess::operator()(const QzbString& a, const QzbString& b) const {
 }
 
 bool QzbStringLessInsensitive::operator()(const QzbString& a, const QzbString& b) const {
+  const Record* x = QzbStringAccess::record(a);
+  const Record* y = QzbStringAccess::record(b);
+  if (x != nullptr && y != nullptr) [[likely]]
+    return compareRecordsFolded(x, y) < 0;
   return a.compare(b, false) < 0;
 }
 
