@@ -238,6 +238,21 @@ Record* QzbString::newString(unsigned int bytes) {
   return record;
 }
 
+QzbString QzbStringAccess::ascii(const char* text, unsigned int bytes) {
+  QzbString s;
+  Record* record = newString(bytes);
+  if (record == nullptr) return s;
+  if (bytes <= 16)
+    qzb_text::moveShort(record->buffer, text, bytes);
+  else
+    std::memcpy(record->buffer, text, bytes);
+  record->buffer[bytes] = '\0';
+  record->bytes = bytes;
+  record->characters = bytes;
+  s.record_ = record;
+  return s;
+}
+
 void QzbString::replaceString(Record* record) {
   if (staticText_ != nullptr) {
     staticText_ = nullptr;

@@ -5,6 +5,7 @@
 
 #include "platform/chr/uchar.h"
 #include "platform/number/numparse.h"
+#include "src/text/number_text.h"
 #include "src/text/string_internal.h"
 #include "src/values/variant_internal.h"
 
@@ -12,11 +13,9 @@ using Instance = QzbDatavar::Instance;
 
 namespace {
 
-// An integer's text, made in the returned string itself.
 QzbString integerText(int64 value) {
-  QzbString text;
-  text.assign(value);
-  return text;
+  char text[qzb_number::kTextSize];
+  return QzbStringAccess::ascii(text, static_cast<unsigned int>(qzb_number::text(value, text)));
 }
 
 // Sets the optional error flag and gives the value, or T{} on failure.
