@@ -186,7 +186,7 @@ TEST_F(StringOpsTest, ByteLevelPathsAgreeWithReferences) {
 TEST_F(StringOpsTest, InsensitiveOrderAtEveryLengthAndPosition) {
   const std::pair<char, char> pairs[] = {{'a', 'B'}, {'Z', 'a'}, {'@', 'a'}, {'[', 'z'},
                                          {'`', 'A'}, {'{', 'Z'}, {'q', 'Q'}, {'0', 'z'}};
-  for (std::size_t size = 1; size <= 40; ++size) {
+  for (std::size_t size = 1; size <= 100; ++size) {
     for (std::size_t at = 0; at < size; ++at) {
       for (const auto& [p, q] : pairs) {
         std::string x(size, 'k'), y(size, 'K');

@@ -33,6 +33,53 @@ int compareBytes(std::string_view a, std::string_view b) {
   return qzb_text::compareTerminated(a.data(), b.data(), std::min(a.size(), b.size()) + 1);
 }
 
+// Texts this long are compared 32 bytes at a time where the processor has AVX2.
+constexpr std::size_t kWideFoldedBytes = 64;
+
+bool hasWideBlocks() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+using WideBlock = unsigned char __attribute__((vector_size(32)));
+using SignedWideBlock = signed char __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline unsigned int highBits(WideBlock block) {
+  using Signed = char __attribute__((vector_size(32)));
+  return static_cast<unsigned int>(__builtin_ia32_pmovmskb256(reinterpret_cast<Signed>(block)));
+}
+
+// asciiLower and foldedDifferences of text_bytes.h on 32 bytes.
+[[gnu::target("avx2")]] inline WideBlock asciiLower(WideBlock block) {
+  const auto shifted = reinterpret_cast<SignedWideBlock>(block + 0x3F);
+  const auto upper = reinterpret_cast<WideBlock>(shifted < static_cast<signed char>(-128 + 26));
+  return block | (upper & 0x20);
+}
+
+// qzb_text::compareAsciiFolded with 32-byte blocks while more than 32 bytes are left.
+[[gnu::target("avx2")]] int compareAsciiFoldedWide(const char* a, const char* b, std::size_t size,
+                                                   std::size_t* undecided) {
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 32) {
+    WideBlock x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (highBits(x | y) != 0) {
+      *undecided = i;
+      return 0;
+    }
+    const unsigned int differences =
+        ~highBits(reinterpret_cast<WideBlock>(asciiLower(x) == asciiLower(y)));
+    if (differences != 0) {
+      const std::size_t k = i + static_cast<unsigned int>(__builtin_ctz(differences));
+      return qzb_text::asciiLowerByte(a[k]) - qzb_text::asciiLowerByte(b[k]);
+    }
+  }
+  const int order = qzb_text::compareAsciiFolded(a + i, b + i, size - i, undecided);
+  if (*undecided != npos) *undecided += i;
+  return order;
+}
+
 // Case-insensitive order of two terminated texts of known lengths: blocks of ASCII bytes
 // decide without the character services, in the order those give; the rest goes to them.
 int compareFolded(const char* a, std::size_t aBytes, const char* b, std::size_t bBytes) {
@@ -44,7 +91,9 @@ int compareFolded(const char* a, std::size_t aBytes, const char* b, std::size_t 
     return np_uchar_icomp(a, b);
   }
   std::size_t undecided = npos;
-  const int order = qzb_text::compareAsciiFolded(a, b, shorter, &undecided);
+  const int order = shorter >= kWideFoldedBytes && hasWideBlocks()
+                        ? compareAsciiFoldedWide(a, b, shorter, &undecided)
+                        : qzb_text::compareAsciiFolded(a, b, shorter, &undecided);
   if (undecided != npos) return np_uchar_icomp(a + undecided, b + undecided);
   if (order != 0) return order;
   return (aBytes > bBytes) - (aBytes < bBytes);
