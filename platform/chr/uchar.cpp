@@ -187,23 +187,6 @@ inline BlockStops blockStops(const unsigned char* block, unsigned int offset) {
   return {zeros, runEnds(v) & (~0u << offset)};
 }
 
-// Whether the text begins with `n` ASCII characters (none of them the terminator), read
-// by aligned blocks as far as they reach, so that the rest of a long text is not measured.
-QZ_NO_SANITIZE_OVERREAD bool startsWithAscii(const unsigned char* text, std::size_t n) {
-  const auto address = reinterpret_cast<std::uintptr_t>(text);
-  const unsigned char* block = text - (address & 15);
-  auto offset = static_cast<unsigned int>(address & 15);
-  std::size_t passed = 0;  // bytes of the text known to be ASCII
-  for (;;) {
-    const unsigned int stops = runEnds(load16(block)) & (~0u << offset);
-    if (stops != 0) return passed + static_cast<unsigned int>(__builtin_ctz(stops)) - offset >= n;
-    passed += 16 - offset;
-    if (passed >= n) return true;
-    offset = 0;
-    block += 16;
-  }
-}
-
 // Counts characters and finds the terminator in one pass over aligned blocks, the first
 // beginning before the text with its leading bytes masked off. ASCII is passed by the
 // block's masks, other characters are stepped over one by one within the block.
@@ -293,12 +276,8 @@ int np_uchar_nlength(const char* text, int bytes) {
 const char* np_uchar_seek(const char* text, int n) {
   if (text == nullptr || n < 0) return nullptr;
   if (n == 0) return text;
-  if (startsWithAscii(bytesOf(text), static_cast<std::size_t>(n))) return text + n;
+  if (np_uchar_ascii_prefix(text, static_cast<std::size_t>(n))) return text + n;
   return np_uchar_nseek(text, std::strlen(text), n);
-}
-
-bool np_uchar_ascii_prefix(const char* text, std::size_t n) {
-  return text != nullptr && startsWithAscii(bytesOf(text), n);
 }
 
 const char* np_uchar_nseek(const char* text, std::size_t bytes, int n) {
