@@ -224,8 +224,8 @@ QzbDate QzbDatavar::asDate() const {
 }
 
 QzbString QzbDatavar::asString() const {
-  QzbString text;
-  if (instance_ == nullptr) return text;
+  // Each case makes its own result, so that no string is made and dropped on the way.
+  if (instance_ == nullptr) return QzbString();
   switch (instance_->type) {
     case qzbTypeBoolean:
       return QzbString(byteOf(instance_) ? "true" : "false", true);
@@ -234,6 +234,7 @@ QzbString QzbDatavar::asString() const {
     case qzbTypeReal:
       return realOf(instance_).asString();
     case qzbTypeString: {
+      QzbString text;
       const char* data = textOf(instance_);
       QzbStringAccess::doAssign(text, data, instance_->length, static_cast<int>(std::strlen(data)));
       return text;
@@ -241,7 +242,7 @@ QzbString QzbDatavar::asString() const {
     case qzbTypeDate:
       return QzbDate(serialOf(instance_)).asString(qzbDateIsoFormat());
     default:
-      return text;
+      return QzbString();
   }
 }
 
