@@ -117,6 +117,10 @@ inline unsigned int highBits(Block block) {
   return static_cast<unsigned int>(__builtin_ia32_pmovmskb128(reinterpret_cast<Signed>(block)));
 }
 
+inline bool allAscii(Block block) {
+  return highBits(block) == 0;
+}
+
 // An ASCII byte in lower case.
 inline int asciiLowerByte(char c) {
   const unsigned int byte = static_cast<unsigned char>(c);
