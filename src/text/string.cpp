@@ -102,7 +102,7 @@ bool appendAsciiInPlace(Record* record, const char* text, int count) {
       !np_uchar_ascii_prefix(text, static_cast<std::size_t>(count)))
     return false;
   const auto bytes = static_cast<std::size_t>(count);
-  if (bytes <= 16)
+  if (bytes <= qzb_text::kShortMove)
     qzb_text::moveShort(record->buffer + record->bytes, text, bytes);
   else
     std::memmove(record->buffer + record->bytes, text, bytes);
@@ -242,7 +242,7 @@ QzbString QzbStringAccess::ascii(const char* text, unsigned int bytes) {
   QzbString s;
   Record* record = newString(bytes);
   if (record == nullptr) return s;
-  if (bytes <= 16)
+  if (bytes <= qzb_text::kShortMove)
     qzb_text::moveShort(record->buffer, text, bytes);
   else
     std::memcpy(record->buffer, text, bytes);
@@ -306,7 +306,7 @@ bool QzbString::doAssign(const char* text, int characters, int bytes) {
     // only afterwards), and counted again only when it begins with a continuation byte, as
     // appending it to an empty text would.
     const auto size = static_cast<std::size_t>(bytes);
-    if (size <= 16)
+    if (size <= qzb_text::kShortMove)
       qzb_text::moveShort(record->buffer, text, size);
     else
       std::memcpy(record->buffer, text, size);

@@ -259,24 +259,41 @@ inline int compareAsciiFolded(const char* a, const char* b, std::size_t size,
   return differences != 0 ? orderAt(last, differences) : 0;
 }
 
-// Copies `size` bytes (up to 16) that may overlap the target: every byte is loaded before
-// any is stored, in at most two loads of a fixed size.
+// Texts up to this size are moved by moveShort.
+constexpr std::size_t kShortMove = 64;
+
+// Copies `size` bytes (up to kShortMove) that may overlap the target: every byte is loaded
+// before any is stored, in at most four loads of a fixed size (the last ones overlapping
+// the first ones when the size is not a multiple).
 inline void moveShort(char* to, const char* from, std::size_t size) {
-  if (size >= 8) {
-    const std::uint64_t first = load(from), last = load(from + size - 8);
-    std::memcpy(to, &first, 8);
-    std::memcpy(to + size - 8, &last, 8);
-  } else if (size >= 4) {
-    std::uint32_t first, last;
-    std::memcpy(&first, from, 4);
-    std::memcpy(&last, from + size - 4, 4);
-    std::memcpy(to, &first, 4);
-    std::memcpy(to + size - 4, &last, 4);
-  } else if (size > 0) {
-    const char first = from[0], middle = from[size / 2], last = from[size - 1];
-    to[0] = first;
-    to[size / 2] = middle;
-    to[size - 1] = last;
+  if (size <= 16) {
+    if (size >= 8) {
+      const std::uint64_t first = load(from), last = load(from + size - 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + size - 8, &last, 8);
+    } else if (size >= 4) {
+      std::uint32_t first, last;
+      std::memcpy(&first, from, 4);
+      std::memcpy(&last, from + size - 4, 4);
+      std::memcpy(to, &first, 4);
+      std::memcpy(to + size - 4, &last, 4);
+    } else if (size > 0) {
+      const char first = from[0], middle = from[size / 2], last = from[size - 1];
+      to[0] = first;
+      to[size / 2] = middle;
+      to[size - 1] = last;
+    }
+  } else if (size <= 32) {
+    const Block first = loadBlock(from), last = loadBlock(from + size - 16);
+    std::memcpy(to, &first, 16);
+    std::memcpy(to + size - 16, &last, 16);
+  } else {
+    const Block a = loadBlock(from), b = loadBlock(from + 16);
+    const Block c = loadBlock(from + size - 32), d = loadBlock(from + size - 16);
+    std::memcpy(to, &a, 16);
+    std::memcpy(to + 16, &b, 16);
+    std::memcpy(to + size - 32, &c, 16);
+    std::memcpy(to + size - 16, &d, 16);
   }
 }
 
