@@ -184,9 +184,9 @@ TEST_F(StringOpsTest, InsensitiveOrderAtEveryLengthAndPosition) {
         x[at] = p;
         y[at] = q;
         SCOPED_TRACE(x + " vs " + y);
-        const int expected = signOf(asciiLowered(x).compare(asciiLowered(y)));
-        ASSERT_EQ(signOf(owned(x.c_str()).compare(owned(y.c_str()), false)), expected);
-        ASSERT_EQ(signOf(owned(y.c_str()).compare(x.c_str(), false)), -expected);
+        const int expected = sign(asciiLowered(x).compare(asciiLowered(y)));
+        ASSERT_EQ(sign(owned(x.c_str()).compare(owned(y.c_str()), false)), expected);
+        ASSERT_EQ(sign(owned(y.c_str()).compare(x.c_str(), false)), -expected);
         // A prefix sorts first, also before a longer text that goes on with other bytes.
         ASSERT_LT(owned(x.substr(0, at).c_str()).compare(owned(x.c_str()), false), 0);
         ASSERT_GT(owned((y + "\xC3\xA9").c_str()).compare(y.c_str(), false), 0);
