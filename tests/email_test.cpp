@@ -416,7 +416,7 @@ TEST_F(EmailTest, CommandStillRunningAfterTheWaitKeepsRunningWithItsFiles) {
   }
   ASSERT_FALSE(pid.empty()) << "the mail command did not start";
   const bool running = np_os_system().kill(std::stoi(pid), 0) == 0;
-  np_os_system().kill(-std::stoi(pid), SIGKILL);
+  np_os_system().kill(std::stoi(pid), SIGKILL);
   EXPECT_TRUE(running) << "the mail command was ended";
   EXPECT_TRUE(fs::exists(mailFile));
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3)

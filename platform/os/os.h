@@ -14,6 +14,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -74,6 +75,11 @@ struct np_os_calls {
   int (*pidfd_open)(pid_t pid, unsigned int flags);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
   int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
+  // Signal actions, process attributes and pipes (for a runner that supervises its programs).
+  int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* old);
+  int (*prctl)(int option, unsigned long second, unsigned long third, unsigned long fourth,
+               unsigned long fifth);
+  int (*pipe2)(int descriptors[2], int flags);
   // Modules.
   void* (*dlopen)(const char* path, int flags);
   void* (*dlsym)(void* module, const char* name);
