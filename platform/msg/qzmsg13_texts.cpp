@@ -35,6 +35,8 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {471, "File operation failed: %s"},
     {1352, "Failed to open the file '%s' (error %d)."},
     {1353, "Failed to open the file '%s': %s"},
+    {1361, "Failed to replace the file '%s': %s"},
+    {1362, "The file '%s' holds a line longer than %d MiB."},
     {1420, "The variable index is out of range."},
     {1666, "The variable '%s' occurs more than once in the template."},
     {1758, "Expected %s but found '%s' at line %d, column %d."},

@@ -31,6 +31,9 @@ int systemPrctl(int option, unsigned long second, unsigned long third, unsigned 
                 unsigned long fifth) {
   return ::prctl(option, second, third, fourth, fifth);
 }
+int systemDup(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
 char** systemEnvironment() {
   return environ;
 }
@@ -38,6 +41,7 @@ char** systemEnvironment() {
 const np_os_calls kSystemCalls = {
     .open = systemOpen,
     .close = ::close,
+    .dup = systemDup,
     .read = ::read,
     .write = ::write,
     .pread = ::pread,
@@ -48,6 +52,8 @@ const np_os_calls kSystemCalls = {
     .ftruncate = ::ftruncate,
     .fsync = ::fsync,
     .fchmod = ::fchmod,
+    .fchown = ::fchown,
+    .link = ::link,
     .rename = ::rename,
     .unlink = ::unlink,
     .access = ::access,
@@ -71,7 +77,9 @@ const np_os_calls kSystemCalls = {
     .posix_spawnp = ::posix_spawnp,
     .waitpid = ::waitpid,
     .kill = ::kill,
+    .sigaction = ::sigaction,
     .getpid = ::getpid,
+    .geteuid = ::geteuid,
     .pidfd_open = ::pidfd_open,
     .poll = ::poll,
     .waitid = ::waitid,
