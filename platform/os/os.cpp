@@ -83,7 +83,6 @@ const np_os_calls kSystemCalls = {
     .pidfd_open = ::pidfd_open,
     .poll = ::poll,
     .waitid = ::waitid,
-    .sigaction = ::sigaction,
     .prctl = systemPrctl,
     .pipe2 = ::pipe2,
     .dlopen = ::dlopen,

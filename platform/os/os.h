@@ -81,8 +81,7 @@ struct np_os_calls {
   int (*pidfd_open)(pid_t pid, unsigned int flags);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
   int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
-  // Signal actions, process attributes and pipes (for a runner that supervises its programs).
-  int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* old);
+  // Process attributes and pipes (for a runner that supervises its programs).
   int (*prctl)(int option, unsigned long second, unsigned long third, unsigned long fourth,
                unsigned long fifth);
   int (*pipe2)(int descriptors[2], int flags);
