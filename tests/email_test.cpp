@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_failure.h"
 #include "library_fixture.h"
 #include "platform/os/os.h"
 #include "test_child.h"
@@ -599,6 +600,38 @@ TEST_F(EmailTest, PlaceholderWhereTheShellWouldRunItIsRefused) {
   EXPECT_EQ(readFile(record),
             "\\$(touch " + owned.string() + ")\na)$(touch " + owned.string() + ")\n");
   EXPECT_FALSE(fs::exists(owned));
+}
+
+// Memory running out at any one allocation of sendMail, filling the command line among
+// them: a failure with its reason, or a mail that was really sent; never a success that
+// sent nothing.
+TEST_F(EmailTest, MemoryRunningOutAnywhereInSendMail) {
+  const fs::path record = directory_ / "record";
+  for (long allocation = 0;; ++allocation) {
+    SCOPED_TRACE(allocation);
+    ASSERT_LT(allocation, 100000);
+    fs::remove(record);
+    QzbEmail mail;
+    ASSERT_TRUE(
+        mail.initialize(text(directory_.string()),
+                        text(childCommand("record", shellQuoted(record.string()) + " %T"))));
+    mail.setTo(text("J\u00f6rg <a@example.com>"));
+    mail.setSubject(text("s"));
+    mail.addMessage(text("text"));
+    failAllocationAfter(allocation);
+    const bool sent = mail.sendMail();
+    const bool failed = !allocationFailurePending();
+    failAllocationAfter(-1);
+    if (sent) {
+      EXPECT_EQ(readFile(record), "J\u00f6rg <a@example.com>\n");
+    } else {
+      EXPECT_STRNE(mail.getErrorMessage().asCstr(), "");
+    }
+    if (!failed) {
+      EXPECT_TRUE(sent) << mail.getErrorMessage().asCstr();
+      break;  // every allocation of sendMail has had its turn
+    }
+  }
 }
 
 TEST_F(EmailTest, ExitCodeIsReportedNotJudged) {

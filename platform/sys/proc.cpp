@@ -180,7 +180,9 @@ struct Programs {
 };
 
 Programs& programs() {
-  static Programs* list = new Programs;  // never destroyed: detach may run at exit
+  // Built in place, allocating nothing, and never destroyed: a detach may run at exit.
+  alignas(Programs) static unsigned char storage[sizeof(Programs)];
+  static Programs* const list = new (storage) Programs;
   return *list;
 }
 
