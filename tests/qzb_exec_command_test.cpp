@@ -33,6 +33,13 @@ TEST(QzbRunCommand, PrintsTheOutputLogAndTheError) {
   EXPECT_EQ(missing.err.rfind("qzb run: Failed to start the command: ", 0), 0u) << missing.err;
 }
 
+// The program reads /dev/null, never the caller's standard input.
+TEST(QzbRunCommand, ProgramsInputIsEmpty) {
+  const ToolResult result = runTool("run --capture -- /bin/cat", "echo hello |");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 // qzb run exits with the program's status, as a shell or the timeout tool gives it.
 TEST(QzbRunCommand, ExitsWithTheProgramsStatus) {
   const std::string child = shellQuoted(testChildPath());
