@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <mutex>
 #include <new>
@@ -263,7 +264,7 @@ WaitEnd endedBy(np_proc* process, std::int64_t deadline, bool stoppable) {
     if (process->pidfd >= 0) {
       pollfd ready[2] = {{process->pidfd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
       const int result = np_os().poll(ready, stoppable ? 2 : 1, timeout);
-      if (result > 0 && (ready[0].revents & POLLIN) != 0) return WaitEnd::kEnded;
+      if (result > 0 && ready[0].revents != 0) return WaitEnd::kEnded;
       if (result == 0 && left <= 0) return WaitEnd::kDeadline;
       if (result < 0 && errno != EINTR) {  // from now on, ask waitid
         np_os().close(process->pidfd);
@@ -407,7 +408,13 @@ int waitFor(np_proc* handle, int timeLimit, bool endAtLimit, int* state, int* ex
       }
     }
     const int result = reap(handle, aborted);
-    if (aborted && supervising()) endReparented();
+    if (aborted && supervising()) {
+      try {
+        endReparented();
+      } catch (const std::exception&) {
+        // Without memory to list them, processes that left the group are not found.
+      }
+    }
     if (result != 0) return result;
   }
   if (state != nullptr) *state = handle->state;

@@ -24,8 +24,9 @@ struct RunOptions {
 };
 
 qzb::RegisterCommand run([](CLI::App& app) {
-  CLI::App* command =
-      app.add_subcommand("run", "Run PROGRAM with ARGS and print its output log and error message");
+  CLI::App* command = app.add_subcommand("run",
+                                         "Run PROGRAM with ARGS, print its captured output or why "
+                                         "it failed, and exit with its status");
   auto options = std::make_shared<RunOptions>();
   command->add_flag("--shell", options->shell,
                     "Run through /bin/sh -c: the words make a shell command line ($(...), "
