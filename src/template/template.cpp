@@ -28,6 +28,13 @@ constexpr const char* kSource = "src/qzbtemplate";
 // Bytes that may end or break a variable name: the delimiters and ASCII white space.
 constexpr const char* kNameStops = "{[]} \t\n\v\f\r";
 
+// The length of the run at the start of `text` that holds none of `stops` (strcspn within
+// the text's own bounds, which keeps each look as short as the run it finds).
+std::size_t spanWithout(std::string_view text, const char* stops) {
+  const std::size_t end = text.find_first_of(stops);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
 enum class State { kTextStart, kInText, kAfterOpen, kInName, kAfterClose };
 
 // The token loggers, fetched once: loggers live as long as the process.
@@ -487,7 +494,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           } else {
             // Literal bytes up to the next delimiter or line end need no look of their own
             // (a zero byte stops the skip and is looked at alone).
-            const std::size_t plain = std::strcspn(bytes + i, "{[]}\n");
+            const std::size_t plain = spanWithout(all.substr(i), "{[]}\n");
             if (plain > 1) i += plain - 1;
           }
           break;
@@ -543,7 +550,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           if (length > 1) {
             i += static_cast<std::size_t>(length) - 1;
           } else {
-            const std::size_t plain = std::strcspn(bytes + i + 1, kNameStops);
+            const std::size_t plain = spanWithout(all.substr(i + 1), kNameStops);
             const std::size_t ascii = static_cast<std::size_t>(
                 std::find_if(bytes + i + 1, bytes + i + 1 + plain,
                              [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) -
