@@ -4,6 +4,14 @@
 /// Entries are separated by ";", trimmed and then URI-unescaped, so a separator can be
 /// written "%3B" inside a value. An entry is split into name and value when it is asked
 /// for, at the first "=" outside parentheses and braces.
+///
+/// Example:
+/// @code
+/// QzbParse list;
+/// list.parse(text);                          // "user=ada; mode=batch"
+/// QzbString name, value;
+/// for (int i = 0; list.getAttribute(i, &name, &value); ++i) { /* "user"/"ada", ... */ }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -6,6 +6,14 @@
 /// years 1 to 9999 (a larger number is a later instant). Elements are always given as year
 /// (in full), month (1 to 12), day (from 1), hour (0 to 23), minute, second. Every failed
 /// construction or assignment leaves the date null; nothing here throws or logs.
+///
+/// Example:
+/// @code
+/// QzbDate date(1989, 2, 3, 19, 5, 6);
+/// QzbString iso = date.asString(true);   // "1989-02-03 19:05:06"
+/// int weekday = date.getWeekDay();       // 5, a Friday
+/// QzbDate parsed("03/02/1989");          // read in the locale's date order
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -1,5 +1,13 @@
 /// @file
 /// Directory listings (QzbDirectoryListing) and path joining and splitting.
+///
+/// Example:
+/// @code
+/// QzbDirectoryListing listing;
+/// if (listing.init(directory, QzbDirectorySorted)) {
+///   while (listing.next()) std::printf("%s\n", listing.getName().asCstr());
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/date.h"

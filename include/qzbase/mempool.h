@@ -2,6 +2,15 @@
 /// QzbMemPool: the process-wide small-block allocator behind strings and short buffers.
 /// Requests up to 1024 bytes come from four size classes; larger ones from the heap.
 /// The pool exists between qzbInitialize and the last qzbShutdown.
+///
+/// Example:
+/// @code
+/// void* block = nullptr;
+/// if (QzbMemPool::getBytes(64, &block)) {
+///   // ... use 64 bytes ...
+///   QzbMemPool::freeBytes(block);
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -5,6 +5,15 @@
 /// "QZ.RTProfiler" at level 1, one "name,milliseconds,exits" line per name in byte order of
 /// the names. Each object is independent and meant for one thread; a copy gets a state of
 /// its own.
+///
+/// Example:
+/// @code
+/// RTProfiler profiler;
+/// profiler.enter();
+/// load();                    // booked under "load"
+/// profiler.exit("load");
+/// profiler.dump("import");   // to the logger "QZ.RTProfiler" at level 1
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -5,6 +5,12 @@
 /// QZB_KEY_FILE, otherwise etc/protect.key under QZEXEC_HOME; 64 hexadecimal digits, mode
 /// 0600), written in URL-safe Base64 blocks of 72 characters. Each call draws a fresh nonce,
 /// so protecting one text twice gives two different texts.
+///
+/// Example:
+/// @code
+/// QzbString hidden = qzbEncryptString(password);   // store this in an option file
+/// QzbString plain = qzbDecryptString(hidden);      // null when altered or without the key
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -7,6 +7,15 @@
 /// arithmetic family and the plain operators set it on their left operand (the receiver),
 /// sqrt on its result. Failures are results: null values, null strings and bool* flags (each
 /// may be null; it is then not written). Only the renderings allocate: their QzbString.
+///
+/// Example:
+/// @code
+/// QzbReal price;
+/// price.assign("19.99");
+/// QzbReal total = price * 3;                   // 59.97, exact
+/// total += QzbReal(int64{5});
+/// QzbString shown = total.round(1).asString(); // "65.0"
+/// @endcode
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,16 @@
 /// The manager's operations may be called from any thread. A buffer is used by the one
 /// thread that took it, until it gives it back. Buffers of one pool become ready in the order
 /// in which they are given back as filled.
+///
+/// Example:
+/// @code
+/// SharedBufferManager* manager = ssSharedBufferManager(3, 100, 2, 0, 0, 0);
+/// SharedBuffer* buffer = nullptr;
+/// manager->waitInputOrOutput(nullptr, &buffer, nullptr);   // producer: a free input buffer
+/// for (QzbDatavar* row; (row = buffer->nextRow()) != nullptr;) row[0].assign(1);
+/// buffer->giveBack();                                      // ready for the consumer
+/// SharedBuffer* ready = manager->waitReadyInput(nullptr);  // consumer (another thread)
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

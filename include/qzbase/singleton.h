@@ -7,6 +7,18 @@
 /// instance per name is created on first use and destroyed when its last holder lets go;
 /// its bookkeeping runs under the library's singleton lock, so holders on different threads
 /// may attach and detach concurrently.
+///
+/// Example:
+/// @code
+/// class Cache : public QzbAutoSingleton {
+///   const char* name() override { return "app.cache"; }
+///   void* create() override { return new std::map<int, int>; }
+///   void destroy(void* instance) override { delete static_cast<std::map<int, int>*>(instance); }
+/// };
+/// Cache cache;
+/// bool created = false;
+/// if (cache.initialize(&created)) { /* cache.instance() is shared process-wide */ cache.terminate(); }
+/// @endcode
 #pragma once
 
 #include <cstdint>

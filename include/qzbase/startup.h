@@ -3,6 +3,17 @@
 /// configures the process from the product's option files, the environment and the
 /// registered options, sets up the message catalogue and logging, and starts the product's
 /// dependency module.
+///
+/// Example:
+/// @code
+/// const char* error = nullptr;
+/// qzbInitialize(argv[0], &error);
+/// int status = 0;
+/// qzbStartupAddOption("APP/MODE", "batch", &status);   // overrides every option file
+/// if (qzbStartup(&error, 0) != 0) std::fprintf(stderr, "%s\n", error);
+/// // ... use the library ...
+/// qzbShutdown();
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

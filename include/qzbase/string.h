@@ -4,6 +4,15 @@
 /// A string is null, static (it borrows the caller's text, which must outlive it and every
 /// copy) or owned (its text lives in a shared record from the memory pool). Positions and
 /// counts are in characters; a multi-byte UTF-8 sequence is one character.
+///
+/// Example:
+/// @code
+/// QzbString name;
+/// name.assign("Straße");
+/// name.uppercase();                              // "STRASSE": full case mapping
+/// bool same = name.compare("strasse", false) == 0;  // true
+/// QzbString line = qzbStringFormat("%s has %u characters", name.asCstr(), name.length());
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

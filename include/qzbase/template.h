@@ -8,6 +8,16 @@
 ///
 /// Calling order: parse, then any number of getVariableCount, getVariable and render, then
 /// parse again or release. A template is used by one thread at a time.
+///
+/// Example:
+/// @code
+/// QzbString error;
+/// QzbTemplate* page = qzbCreateBasicTemplate(&values, &error);  // values: a QzbTemplateValueCB
+/// if (page != nullptr && page->parse(text, &error)) {
+///   QzbString out = page->render(&error);   // "{name}" replaced by the callback's value
+/// }
+/// if (page != nullptr) page->release();
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -1,6 +1,13 @@
 /// @file
 /// determineType: which kind of value one text most likely holds, for proposing the column
 /// types of delimited files.
+///
+/// Example:
+/// @code
+/// QzbString field;
+/// field.assign("2024-01-15");
+/// if (determineType(field) == determinedDate) { /* propose a Date column */ }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -6,6 +6,16 @@
 /// handed out by the library (QzbString::asUCS2) are given back with release(). Copies and
 /// assignments copy the texts, so no two converters share a buffer; a copy that cannot get
 /// memory is left empty.
+///
+/// Example:
+/// @code
+/// QzUtf8ToUC wide;
+/// wide.set("Köln");                 // UTF-16 units in wide.ucString()
+/// QzUCToUtf8 back;
+/// back.set(wide.bufLength() - 1);
+/// std::copy_n(wide.ucString(), wide.bufLength() - 1, back.ucString());
+/// const char* text = back.utf8String();  // "Köln"
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

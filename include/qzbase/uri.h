@@ -6,6 +6,15 @@
 /// URI objects come from the factory functions below; the caller owns each and ends it with
 /// release(). One object is not safe for use by several threads at once (getURIString
 /// stores the text it builds); distinct objects are independent.
+///
+/// Example:
+/// @code
+/// QzURI* uri = getURIFromURIString(text);   // "qzr://server/folder/report(Report)"
+/// if (uri != nullptr && uri->asReposURI() != nullptr) {
+///   QzbString type = uri->asReposURI()->getObjectType();  // "Report"
+/// }
+/// if (uri != nullptr) uri->release();
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

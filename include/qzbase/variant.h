@@ -8,6 +8,16 @@
 /// Failures are results: conversions report through an optional bool* error flag (set to
 /// false first; may be null), setType through its result. Exhausted memory makes the variant
 /// null. Nothing throws.
+///
+/// Example:
+/// @code
+/// QzbDatavar cell;
+/// cell.assign(42);
+/// bool error = false;
+/// double d = cell.asDouble(&error);      // 42.0
+/// QzbString s = cell.asString();         // "42"
+/// cell.setType(qzbTypeString);          // now the String "42"
+/// @endcode
 #pragma once
 
 #include "qzbase/date.h"
