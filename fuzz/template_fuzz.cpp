@@ -19,14 +19,18 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+const std::string kNoValue;
+
 class FuzzValues : public QzbTemplateValueCB {
  public:
   explicit FuzzValues(std::vector<std::string> values) : values_(std::move(values)) {}
 
   bool getValue(const QzbString& name, QzbString* value, QzbString* error) override {
     check(!name.isNull() && name.length() > 0);
-    ++calls;
-    const std::string& next = values_.empty() ? std::string() : values_[calls % values_.size()];
+    // Each value is handed out once (then empty ones), so the output stays within the size
+    // of the input however many variables share a large value.
+    const std::size_t index = static_cast<std::size_t>(calls++);
+    const std::string& next = index < values_.size() ? values_[index] : kNoValue;
     if (next == "!") {
       *error = QzbString("refused", true);
       return false;
