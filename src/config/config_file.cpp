@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr const char* kSource = "src/qzbconfigfile";
 constexpr unsigned int kPieceSize = 1024;
 
 // The line of an entry made by setEntry, which has none in a file.
