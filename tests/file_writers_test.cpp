@@ -53,6 +53,10 @@ TEST_F(FileWritersTest, OptionFileThroughALinkKeepsItsOwner) {
     EXPECT_EQ(statusOf(real).st_uid, kNobody);
     EXPECT_EQ(statusOf(real).st_gid, kNobody);
   }
+  // A new option file is private.
+  const std::string fresh = dir.file("new.cfg");
+  ASSERT_TRUE(config.write(QzbString(fresh.c_str(), false)));
+  EXPECT_EQ(statusOf(fresh).st_mode & 07777, 0600u);
 }
 
 TEST_F(FileWritersTest, OptionFileThatMayNotBeWrittenIsRefusedByName) {

@@ -384,7 +384,12 @@ std::size_t residentBytes() {
 // it is dense with variables.
 TEST_F(TemplateTest, ParsedTemplateStaysSmall) {
   constexpr std::size_t kBytes = 20 << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed blocks resident for a while, and the parse frees a few.
+  constexpr double kMostPerByte = 15;
+#else
   constexpr double kMostPerByte = 10;
+#endif
   SharedValue values;
   QzbTemplate* t = qzbCreateBasicTemplate(&values, nullptr);
   QzbString source = owned(denseTemplate(kBytes));

@@ -457,7 +457,8 @@ bool QzbConfigFile::write(const QzbString& path) {
   return qzbNoThrow(false, [&] {
     // A failed write leaves the file as it was.
     QzbTxtFile file;
-    bool written = file.open(path.asCstr(), QzbTxtFile::Replace, -1, 0);
+    // A new option file is its owner's only: it may hold passwords.
+    bool written = file.open(path.asCstr(), QzbTxtFile::Replace, -1, QzbTxtFilePrivate);
     if (written) {
       written = state_->writeFile(file);
       written = file.close() && written;  // a failed write makes the close give up
