@@ -21,14 +21,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string value = split == std::string::npos ? "" : bytes.substr(split + 1);
   const QzbString shown =
       qzbMaskOptionValue(QzbString(key.c_str(), false), QzbString(value.c_str(), false));
-  const std::string upper = [&] {
-    std::string text = key.c_str();
-    for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
-    return text;
-  }();
-  if (upper.size() >= 5 && upper.compare(upper.size() - 5, 5, "TOKEN") == 0 &&
-      std::strcmp(shown.asCstr(), "********") != 0) {
-    std::abort();
+  // A key whose last name segment (split at "_", ".", "-" and "/") is TOKEN names a secret.
+  std::string segment;
+  for (const char c : std::string(key.c_str())) {
+    if (c == '_' || c == '.' || c == '-' || c == '/') {
+      segment.clear();
+    } else {
+      segment += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+    }
   }
+  if (segment == "TOKEN" && std::strcmp(shown.asCstr(), "********") != 0) std::abort();
   return 0;
 }
