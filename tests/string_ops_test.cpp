@@ -15,18 +15,13 @@
 #include "qzbase/string.h"
 #include "src/text/string_internal.h"
 #include "src/text/text_bytes.h"
+#include "test_support.h"
 
 namespace {
 
 using StringOpsTest = LibraryTest;
 
 // Test texts are given as C strings; a null pointer stands for a null string.
-QzbString owned(const char* text) {
-  QzbString s;
-  if (text != nullptr) s.assign(text);
-  return s;
-}
-
 std::string show(const char* text) {
   return text == nullptr ? "(null)" : testing::PrintToString(std::string(text));
 }
@@ -151,10 +146,6 @@ std::string asciiLowered(std::string text) {
   return text;
 }
 
-int signOf(int value) {
-  return (value > 0) - (value < 0);
-}
-
 TEST_F(StringOpsTest, ByteLevelPathsAgreeWithReferences) {
   std::mt19937 random(3);
   for (int round = 0; round < 4000; ++round) {
@@ -166,10 +157,10 @@ TEST_F(StringOpsTest, ByteLevelPathsAgreeWithReferences) {
     const QzbString a = owned(x.c_str());
     const QzbString b = owned(y.c_str());
     SCOPED_TRACE(show(x.c_str()) + " vs " + show(y.c_str()));
-    ASSERT_EQ(a.compare(b, true), signOf(x.compare(y)));
+    ASSERT_EQ(a.compare(b, true), sign(x.compare(y)));
     if (asciiOnly) {
-      ASSERT_EQ(signOf(a.compare(b, false)), signOf(asciiLowered(x).compare(asciiLowered(y))));
-      ASSERT_EQ(signOf(a.compare(y.c_str(), false)), signOf(a.compare(b, false)));
+      ASSERT_EQ(sign(a.compare(b, false)), sign(asciiLowered(x).compare(asciiLowered(y))));
+      ASSERT_EQ(sign(a.compare(y.c_str(), false)), sign(a.compare(b, false)));
     }
     const std::string needle = y.substr(0, 1 + round % 4);
     if (needle.empty()) continue;
