@@ -45,6 +45,8 @@ def seeds(limit):
     yield "template_fuzz", "long_text", long_line + "{x}" + nul + "y"
     yield "config_file_fuzz", "many_entries", "".join(f"#c{i}\nK{i}=V{i}\n" for i in range(many))
     yield "config_file_fuzz", "long_line", "K=" + long_line + "\n"
+    yield "config_edit_fuzz", "many_edits", "".join(f"K{i}=V{i}\n" for i in range(many)) + nul + "".join(
+        f"S K{i}=W{i}\x1eC K{i}=c{i}\x1eD K{i + 1}\x1e" for i in range(0, many, 2)) + "R"
     yield "auth_store_fuzz", "many_users", "qzbase credential store 1\n" + "".join(
         f"user\tu{i}\tCORP\tu{i}@CORP\tnot-a-hash\ncredential\tu{i}\tHR\th{i}\tAbc\n" for i in range(many // 2))
     yield "auth_location_fuzz", "long_location", "file:" + "/d" * (limit // 4)
