@@ -326,8 +326,8 @@ TEST_F(TemplateTest, LargeTemplatesCostTheirSize) {
     t->release();
     return costs;
   };
-  const Costs small = measure(kMegabyte);
-  const Costs large = measure(kMegabyte * kSizeFactor);
+  const Costs small = measure(kSizeTestBytes);
+  const Costs large = measure(kSizeTestBytes * kSizeFactor);
   EXPECT_LT(large.parseAndRender / small.parseAndRender, kLinearBound);
   EXPECT_LT(large.list / small.list, kLinearBound);
 }
@@ -344,7 +344,7 @@ std::size_t residentBytes() {
 // A parsed and rendered template takes a small multiple of its text beside it, even when
 // it is dense with variables.
 TEST_F(TemplateTest, ParsedTemplateStaysSmall) {
-  constexpr std::size_t kBytes = 20 << 20;
+  const std::size_t kBytes = 20 * kSizeTestBytes;
 #if defined(__SANITIZE_ADDRESS__)
   // The sanitizer keeps freed blocks resident for a while, and the parse frees a few.
   constexpr double kMostPerByte = 15;

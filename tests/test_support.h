@@ -178,6 +178,13 @@ double fastestRun(Work work) {
 // Bytes in 1 MB and ten times that: size tests measure at both.
 constexpr std::size_t kMegabyte = 1 << 20;
 constexpr std::size_t kSizeFactor = 10;
+// The smaller size of a size test: 1 MB, or an eighth of it under the address sanitizer,
+// whose checks slow every access many times over (a quadratic path still shows at it).
+#if defined(QZB_ASAN)
+constexpr std::size_t kSizeTestBytes = kMegabyte / 8;
+#else
+constexpr std::size_t kSizeTestBytes = kMegabyte;
+#endif
 // A linear cost grows tenfold between the two sizes and a quadratic one a hundredfold; the
 // bound sits between them with room for a loaded machine and the sanitizers.
 constexpr double kLinearBound = 35;

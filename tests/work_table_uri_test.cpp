@@ -463,8 +463,8 @@ TEST_F(WorkTableUriTest, LargeURIsCostTheirSize) {
         fastestRun([&] { EXPECT_EQ(textOrEmpty(table->getURIString()), textOrEmpty(text)); });
     return costs;
   };
-  const Costs small = measure(kMegabyte);
-  const Costs large = measure(kMegabyte * kSizeFactor);
+  const Costs small = measure(kSizeTestBytes);
+  const Costs large = measure(kSizeTestBytes * kSizeFactor);
   EXPECT_LT(large.parse / small.parse, kLinearBound);
   EXPECT_LT(large.list / small.list, kLinearBound);
   EXPECT_LT(large.render / small.render, kLinearBound);
