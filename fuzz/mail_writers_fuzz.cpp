@@ -1,11 +1,14 @@
 // Arbitrary header values, a text part and an attachment through the mail writers. The input
 // is split at zero bytes into To, From, Subject, a text part, an attachment's file name and
-// its content. The composed file must keep its header lines to themselves (no value may
-// begin a line of its own), end every header line with CR LF, and hold the text part and the
-// attachment in Base64 lines of at most 76 characters that give back their bytes.
+// its content. An address with a line break is refused; otherwise the composed file must keep
+// its header fields to themselves (no value may begin a field of its own; a long one is
+// folded onto lines that begin with a space), end every line with CR LF within 998
+// characters, hold the text part as it is only when it keeps the line rules and cannot end
+// the part, else in Base64, and the attachment in Base64 lines that give back its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -53,6 +56,22 @@ bool isAscii(const std::string& text) {
     if (static_cast<unsigned char>(c) > 0x7F) return false;
   }
   return true;
+}
+
+// Whether the text could stand in a 7bit part as it is: lines ended by CR LF only, each
+// within 998 characters, none a lone dot or beginning with the boundary's "--QZ_EMAIL".
+bool keepsLineRules(const std::string& text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    if (line.find_first_of("\r\n") != std::string::npos || line.size() > 998 || line == "." ||
+        line.rfind("--QZ_EMAIL", 0) == 0) {
+      return false;
+    }
+    if (end == std::string::npos) return true;
+    start = end + 2;
+  }
 }
 
 class Mail : public QzbEmail {
@@ -113,6 +132,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const fs::path attachment = work.path / name;
   std::ofstream(attachment, std::ios::binary) << content;
+  const bool lineBreakInAddress = to.find_first_of("\r\n") != std::string::npos ||
+                                  from.find_first_of("\r\n") != std::string::npos;
   std::string file;
   {
     Mail mail;
@@ -122,31 +143,47 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mail.setSubject(owned(subject));
     mail.addMessage(owned(message));
     mail.addAttachment(owned(attachment.string()));
-    check(mail.writeEmailTextFile());
-    std::ifstream in(mail.getEmailFile().asCstr(), std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    file = read.str();
+    const bool written = mail.writeEmailTextFile();
+    check(written != lineBreakInAddress);
+    if (written) {
+      std::ifstream in(mail.getEmailFile().asCstr(), std::ios::binary);
+      std::ostringstream read;
+      read << in.rdbuf();
+      file = read.str();
+    }
   }
   fs::remove(attachment);
+  if (lineBreakInAddress) return 0;
 
-  // The header lines: exactly To, From when given, Subject, each one line ending in CR LF.
+  // Every line ends in CR LF within 998 characters and holds no other control character.
+  for (std::size_t start = 0; start < file.size();) {
+    const std::size_t end = file.find("\r\n", start);
+    check(end != std::string::npos && end - start <= 998);
+    for (std::size_t i = start; i < end; ++i) {
+      const unsigned char c = static_cast<unsigned char>(file[i]);
+      check(c == '\t' || c >= 0x20);
+    }
+    start = end + 2;
+  }
+  // The header fields: exactly To, From when given, Subject, each a line and the folded
+  // lines after it, which begin with a space.
   const char* names[] = {"To: ", "From: ", "Subject: "};
   std::size_t at = 0;
   for (const char* header : names) {
     if (header[0] == 'F' && from.empty()) continue;
-    const std::size_t end = file.find("\r\n", at);
-    check(end != std::string::npos);
-    const std::string line = file.substr(at, end - at);
-    check(line.rfind(header, 0) == 0);
-    for (const char c : line) check(c == '\t' || static_cast<unsigned char>(c) >= 0x20);
-    at = end + 2;
+    check(file.compare(at, std::strlen(header), header) == 0);
+    do {
+      at = file.find("\r\n", at) + 2;
+    } while (file[at] == ' ');
   }
   check(file.compare(at, 13, "Content-Type:") == 0);
 
-  // The text part: as it is when ASCII, else its Base64 in lines of 76.
-  const std::string textBody = isAscii(message) ? message + "\r\n" : wrapped(base64(message));
-  check(file.find("\r\n\r\n" + textBody + "--QZ_EMAIL_00\r\n", at) != std::string::npos);
+  // The text part: as it is when it may stand so, else its Base64 in lines of 76.
+  const bool plain = isAscii(message) && keepsLineRules(message);
+  const std::string textBody = plain ? message + "\r\n" : wrapped(base64(message));
+  check(file.find(
+            std::string(plain ? "7bit" : "base64") + "\r\n\r\n" + textBody + "--QZ_EMAIL_00\r\n",
+            at) != std::string::npos);
   // The attachment: one line per 57 bytes, then the closing boundary.
   std::string lines;
   for (std::size_t i = 0; i < content.size(); i += 57) {
