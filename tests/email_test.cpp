@@ -186,9 +186,10 @@ TEST_F(EmailTest, AddressHeadersEncodeDisplayNamesOnly) {
   }
 }
 
-TEST_F(EmailTest, AddressWithALineBreakIsRefused) {
+TEST_F(EmailTest, AddressWithALineBreakOrControlCharacterIsRefused) {
   for (const bool inFrom : {false, true}) {
-    for (const char* value : {"a@x.org\r\nBcc: v@x.org", "a@x.org\nBcc: v@x.org", "a\r@x.org"}) {
+    for (const char* value : {"a@x.org\r\nBcc: v@x.org", "a@x.org\nBcc: v@x.org", "a\r@x.org",
+                              "\x01\x02@x.org", "Ann\x7F <a@x.org>"}) {
       SCOPED_TRACE(value);
       ComposingEmail mail;
       ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
@@ -198,7 +199,8 @@ TEST_F(EmailTest, AddressWithALineBreakIsRefused) {
       EXPECT_FALSE(mail.writeEmailTextFile());
       EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
                 std::string("The mail header '") + (inFrom ? "From" : "To") +
-                    "' holds a line break: it cannot be written as addresses.");
+                    "' holds a line break or another control character: it cannot be written as "
+                    "addresses.");
     }
   }
 }

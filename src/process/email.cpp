@@ -182,6 +182,15 @@ std::string unquotedName(std::string_view name) {
 
 // An address header: each display name that is not plain ASCII becomes encoded words, the
 // addresses themselves stay as they are (an encoded word is never an address).
+// Whether the text holds a C0 control character (a tab aside) or DEL.
+bool holdsControlCharacter(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
+
 std::string addressHeader(const char* name, std::string_view list) {
   FoldedHeader line(name);
   const std::vector<std::string_view> addresses = splitAddresses(list);
@@ -411,9 +420,10 @@ struct QzbEmail::State {
     return true;
   }
   // Writes an address header: a value with a line break is refused, since no encoding
-  // could make it one address.
+  // could make it one address, and so is one with another control character, which an
+  // address cannot hold either.
   bool writeAddresses(const char* name, const char* value) {
-    if (std::strpbrk(value, "\r\n") != nullptr) {
+    if (holdsControlCharacter(value)) {
       errorMessage = qzbMessage(kSource, qzbmsg::base::kMailAddressLineBreak, name);
       return false;
     }
