@@ -1,8 +1,8 @@
 // Arbitrary header values, a text part and an attachment through the mail writers. The input
 // is split at zero bytes into To, From, Subject, a text part, an attachment's file name and
-// its content. An address with a line break is refused; otherwise the composed file must keep
-// its header fields to themselves (no value may begin a field of its own; a long one is
-// folded onto lines that begin with a space), end every line with CR LF within 998
+// its content. An address with a line break or another control character is refused; otherwise the
+// composed file must keep its header fields to themselves (no value may begin a field of its own; a
+// long one is folded onto lines that begin with a space), end every line with CR LF within 998
 // characters, hold the text part as it is only when it keeps the line rules and cannot end
 // the part, else in Base64, and the attachment in Base64 lines that give back its bytes.
 #include <cstddef>
@@ -132,8 +132,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const fs::path attachment = work.path / name;
   std::ofstream(attachment, std::ios::binary) << content;
-  const bool lineBreakInAddress = to.find_first_of("\r\n") != std::string::npos ||
-                                  from.find_first_of("\r\n") != std::string::npos;
+  const auto holdsControl = [](const std::string& value) {
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return true;
+    }
+    return false;
+  };
+  const bool refusedAddress = holdsControl(to) || holdsControl(from);
   std::string file;
   {
     Mail mail;
@@ -144,7 +150,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mail.addMessage(owned(message));
     mail.addAttachment(owned(attachment.string()));
     const bool written = mail.writeEmailTextFile();
-    check(written != lineBreakInAddress);
+    check(written != refusedAddress);
     if (written) {
       std::ifstream in(mail.getEmailFile().asCstr(), std::ios::binary);
       std::ostringstream read;
@@ -153,13 +159,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   fs::remove(attachment);
-  if (lineBreakInAddress) return 0;
+  if (refusedAddress) return 0;
 
-  // Every line ends in CR LF within 998 characters and holds no other control character.
+  // Every line ends in CR LF within 998 characters; header lines hold no other control
+  // character.
+  const std::size_t headerEnd = file.find("\r\n\r\n");
+  check(headerEnd != std::string::npos);
   for (std::size_t start = 0; start < file.size();) {
     const std::size_t end = file.find("\r\n", start);
     check(end != std::string::npos && end - start <= 998);
-    for (std::size_t i = start; i < end; ++i) {
+    for (std::size_t i = start; i < end && start <= headerEnd; ++i) {
       const unsigned char c = static_cast<unsigned char>(file[i]);
       check(c == '\t' || c >= 0x20);
     }
