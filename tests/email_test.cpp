@@ -175,6 +175,9 @@ TEST_F(EmailTest, AddressHeadersEncodeDisplayNamesOnly) {
       {"\"M\u00fcller, H\" <h@x.org>", "To: =?UTF-8?B?TcO8bGxlciwgSA==?= <h@x.org>"},
       {"\"Plain, Name\" <p@x.org>,c@z.org", "To: \"Plain, Name\" <p@x.org>, c@z.org"},
       {"a@example.com", "To: a@example.com"},
+      // An angle bracket or quote left open keeps the rest as written.
+      {"b@y.org, Ann <a@x.org", "To: b@y.org, Ann <a@x.org"},
+      {"\"Open <a@x.org>", "To: \"Open <a@x.org>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);

@@ -146,10 +146,16 @@ class FoldedHeader {
 // and comments, each without the spaces around it.
 std::vector<std::string_view> splitAddresses(std::string_view list) {
   std::vector<std::string_view> addresses;
+  const auto keep = [&addresses](std::string_view address) {
+    const std::size_t first = address.find_first_not_of(" \t");
+    addresses.push_back(first == std::string_view::npos
+                            ? std::string_view()
+                            : address.substr(first, address.find_last_not_of(" \t") + 1 - first));
+  };
   char closing = 0;
   std::size_t start = 0;
-  for (std::size_t at = 0; at <= list.size(); ++at) {
-    const char c = at < list.size() ? list[at] : ',';
+  for (std::size_t at = 0; at < list.size(); ++at) {
+    const char c = list[at];
     if (closing == '"' && c == '\\') {
       ++at;
     } else if (closing != 0) {
@@ -157,15 +163,13 @@ std::vector<std::string_view> splitAddresses(std::string_view list) {
     } else if (c == '"' || c == '<' || c == '(') {
       closing = c == '"' ? '"' : c == '<' ? '>' : ')';
     } else if (c == ',') {
-      std::string_view address = list.substr(start, at - start);
-      const std::size_t first = address.find_first_not_of(" \t");
-      address = first == std::string_view::npos
-                    ? std::string_view()
-                    : address.substr(first, address.find_last_not_of(" \t") + 1 - first);
-      addresses.push_back(address);
+      keep(list.substr(start, at - start));
       start = at + 1;
     }
   }
+  // The last address, also when a quote, bracket or comment is left open: it is kept as
+  // written rather than lost.
+  keep(list.substr(std::min(start, list.size())));
   return addresses;
 }
 
