@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // The header fields: exactly To, From when given, Subject, each a line and the folded
   // lines after it, which begin with a space.
-  const char* names[] = {"To: ", "From: ", "Subject: "};
+  const char* names[] = {"To:", "From:", "Subject:"};
   std::size_t at = 0;
   for (const char* header : names) {
     if (header[0] == 'F' && from.empty()) continue;
