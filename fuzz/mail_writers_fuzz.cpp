@@ -59,14 +59,14 @@ bool isAscii(const std::string& text) {
 }
 
 // Whether the text could stand in a 7bit part as it is: lines ended by CR LF only, each
-// within 998 characters, none a lone dot or beginning with the boundary's "--QZ_EMAIL".
+// within 998 characters, none a lone dot or beginning with the boundary line "--QZ_EMAIL_00".
 bool keepsLineRules(const std::string& text) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find("\r\n", start);
     const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
     if (line.find_first_of("\r\n") != std::string::npos || line.size() > 998 || line == "." ||
-        line.rfind("--QZ_EMAIL", 0) == 0) {
+        line.rfind("--QZ_EMAIL_00", 0) == 0) {
       return false;
     }
     if (end == std::string::npos) return true;
