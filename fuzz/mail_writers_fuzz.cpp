@@ -140,7 +140,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     return false;
   };
   const bool refusedAddress = holdsControl(to) || holdsControl(from);
+  // A run without spaces near the length of a line cannot be folded onto one: such an
+  // address list may be refused too.
+  const auto longestWord = [](const std::string& value) {
+    std::size_t longest = 0, run = 0;
+    for (const char c : value) {
+      run = c == ' ' ? 0 : run + 1;
+      longest = run > longest ? run : longest;
+    }
+    return longest;
+  };
+  constexpr std::size_t kNearlyALine = 980;
+  const bool mayRefuse = longestWord(to) >= kNearlyALine || longestWord(from) >= kNearlyALine;
   std::string file;
+  bool written = false;
   {
     Mail mail;
     check(mail.initialize(owned(work.path.string()), owned("true")));
@@ -149,8 +162,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mail.setSubject(owned(subject));
     mail.addMessage(owned(message));
     mail.addAttachment(owned(attachment.string()));
-    const bool written = mail.writeEmailTextFile();
-    check(written != refusedAddress);
+    written = mail.writeEmailTextFile();
+    check(!(written && refusedAddress));
+    check(written || refusedAddress || mayRefuse);
     if (written) {
       std::ifstream in(mail.getEmailFile().asCstr(), std::ios::binary);
       std::ostringstream read;
@@ -159,7 +173,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   fs::remove(attachment);
-  if (refusedAddress) return 0;
+  if (!written) return 0;
 
   // Every line ends in CR LF within 998 characters; header lines hold no other control
   // character.
