@@ -91,7 +91,8 @@ TEST_F(QzbDetectCommand, MalformedInputIsAnErrorNamingTheLine) {
     EXPECT_EQ(r.out, "") << "no result after an error";
   }
   const ToolResult missing = detect("/nonexistent/file.csv");
-  EXPECT_NE(missing.err.find("/nonexistent/file.csv: No such file"), std::string::npos)
+  EXPECT_NE(missing.err.find("cannot read '/nonexistent/file.csv': No such file"),
+            std::string::npos)
       << missing.err;
   EXPECT_EQ(missing.exitCode, 1);
   const std::string one = write("one.csv", "1\n");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "input.h"
 
 namespace {
 
@@ -20,18 +21,46 @@ int usage(const char* verb, const char* text) {
   return 2;
 }
 
+// Where the text of a file that the library could not read goes wrong: "line N, byte
+// offset M: " before the first invalid byte, or nothing when no line fails to read.
+std::string invalidPlace(const std::string& path) {
+  QzbTxtFile text;
+  if (!text.open(path.c_str(), QzbTxtFile::Read, QzbEncodingDetect, QzbTxtFileSkipMark)) return "";
+  char buffer[4096];
+  long long line = 1;
+  for (;;) {
+    bool complete = false;
+    const int n = text.readln(buffer, sizeof buffer, &complete);
+    if (n == -2) return "";
+    if (n < 0) break;
+    if (complete) ++line;
+  }
+  const long long offset = text.getErrorOffset();
+  return "line " + std::to_string(line) +
+         (offset >= 0 ? ", byte offset " + std::to_string(offset) : std::string()) + ": ";
+}
+
+// Says why the library could not read or write the file at `path`.
+void reportFileError(const char* verb, const char* action, const std::string& path,
+                     const QzbString& reason) {
+  const std::string place = std::string(action) == "read" ? invalidPlace(path) : "";
+  std::fprintf(stderr, "qzb %s: cannot %s '%s': %s%s\n", verb, action, path.c_str(), place.c_str(),
+               reason.asCstr());
+}
+
 // The file's content, or an empty object for a file that does not exist yet.
 bool readIfPresent(QzbConfigFile& file, const std::string& path, bool mayBeMissing) {
-  if (file.read(S(path))) return true;
   std::error_code error;
   if (mayBeMissing && !std::filesystem::exists(path, error)) return true;
-  std::fprintf(stderr, "qzb: %s\n", file.getErrorMessage().asCstr());
+  if (!qzb::checkInput("config", path)) return false;
+  if (file.read(S(path))) return true;
+  reportFileError("config", "read", path, file.getErrorMessage());
   return false;
 }
 
 bool save(QzbConfigFile& file, const std::string& path) {
   if (file.write(S(path))) return true;
-  std::fprintf(stderr, "qzb: %s\n", file.getErrorMessage().asCstr());
+  reportFileError("config", "write", path, file.getErrorMessage());
   return false;
 }
 
@@ -91,13 +120,16 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
                 const std::vector<std::string>& words) {
   const std::string& action = words[0];
   QzbConfigOverlay overlay;
+  if (!qzb::checkInput("overlay", basePath)) return 1;
   if (!overlay.readBase(S(basePath))) {
-    std::fprintf(stderr, "qzb overlay: %s\n", overlay.getErrorMessage().asCstr());
+    reportFileError("overlay", "read", basePath, overlay.getErrorMessage());
     return 1;
   }
   std::error_code error;
-  if (!overlay.readOverlay(S(userPath)) && std::filesystem::exists(userPath, error)) {
-    std::fprintf(stderr, "qzb overlay: %s\n", overlay.getErrorMessage().asCstr());
+  const bool userExists = std::filesystem::exists(userPath, error);
+  if (userExists && !qzb::checkInput("overlay", userPath)) return 1;
+  if (!overlay.readOverlay(S(userPath)) && userExists) {
+    reportFileError("overlay", "read", userPath, overlay.getErrorMessage());
     return 1;
   }
   if (action == "list" && words.size() == 1) {
@@ -121,7 +153,7 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
     return usage("overlay", "usage: overlay BASE USER list | set KEY VALUE | comment KEY [TEXT]");
   }
   if (!overlay.writeOverlay(S(userPath))) {
-    std::fprintf(stderr, "qzb overlay: %s\n", overlay.getErrorMessage().asCstr());
+    reportFileError("overlay", "write", userPath, overlay.getErrorMessage());
     return 1;
   }
   return 0;

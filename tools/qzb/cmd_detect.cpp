@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +12,7 @@
 
 #include "command.h"
 #include "delimited.h"
+#include "input.h"
 
 namespace {
 
@@ -135,45 +135,19 @@ class Progress {
   std::int64_t last_ = -1000;
 };
 
-// Closes a file that the command opened.
-struct Input {
-  std::FILE* file = nullptr;
-  bool owned = false;
-  ~Input() {
-    if (owned) std::fclose(file);
-  }
-};
-
-// Opens the file ("-": standard input); its size when it is a regular file, else 0.
-bool openInput(const std::string& path, Input* input, std::uint64_t* size) {
-  *size = 0;
-  if (path == "-") {
-    input->file = stdin;
-    return true;
-  }
+// The file's size when it is a regular file, else 0 (standard input, a pipe).
+std::uint64_t sizeOf(const std::string& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(EISDIR));
-    return false;
-  }
-  input->file = std::fopen(path.c_str(), "rbe");
-  if (input->file == nullptr) {
-    std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  input->owned = true;
-  if (std::filesystem::is_regular_file(path, error)) {
-    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-    if (!error) *size = bytes;
-  }
-  return true;
+  if (path == qzb::kStandardInput || !std::filesystem::is_regular_file(path, error)) return 0;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+  return error ? 0 : bytes;
 }
 
 int detectFile(const Options& options, char delimiter) {
   const std::string& path = options.file;
-  Input input;
-  std::uint64_t size = 0;
-  if (!openInput(path, &input, &size)) return 1;
+  qzb::InputFile input;
+  if (!input.open("detect", path)) return 1;
+  const std::uint64_t size = sizeOf(path);
 
   std::vector<Column> columns;
   std::uint64_t records = 0;
@@ -207,11 +181,8 @@ int detectFile(const Options& options, char delimiter) {
     std::vector<char> buffer(std::size_t{1} << 20);
     std::uint64_t read = 0;
     while (!reader->stopped()) {
-      const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input.file);
-      if (got == 0 && std::ferror(input.file)) {
-        std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
-      }
+      std::size_t got = 0;
+      if (!input.read(buffer.data(), buffer.size(), &got)) return 1;
       if (got == 0) break;
       read += static_cast<std::uint64_t>(got);
       progress.update(read);

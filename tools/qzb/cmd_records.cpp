@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "input.h"
 
 namespace {
 
@@ -33,9 +34,10 @@ bool printRecord(QzbTxtFileFW& file, long long number, std::string bytes) {
 }
 
 int showRecords(const Options& options) {
+  if (!qzb::checkInput("records", options.file)) return 1;
   QzbTxtFileFW file;
-  if (!file.open(options.file.c_str(), QzbTxtFileFW::Read, -1, 1)) {
-    std::fprintf(stderr, "qzb records: %s\n", file.getErrorMessage().asCstr());
+  if (!file.open(options.file.c_str(), QzbTxtFileFW::Read, QzbEncodingDetect, QzbTxtFileSkipMark)) {
+    qzb::reportUnreadable("records", options.file, file.getErrorMessage().asCstr());
     return 1;
   }
   std::string bytes(static_cast<std::size_t>(options.length), '\0');
@@ -52,7 +54,7 @@ int showRecords(const Options& options) {
   for (;; ++number) {
     const int n = file.read(bytes.data(), static_cast<unsigned int>(options.length));
     if (n < 0) {
-      std::fprintf(stderr, "qzb records: %s\n", file.getErrorMessage().asCstr());
+      qzb::reportUnreadable("records", options.file, file.getErrorMessage().asCstr());
       return 1;
     }
     if (n == 0) {

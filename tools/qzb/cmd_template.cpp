@@ -3,27 +3,21 @@
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "input.h"
 
 namespace {
 
 using Values = std::map<QzbString, QzbString, QzbStringLessInsensitive>;
 
 bool readFile(const std::string& path, std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "qzb template: cannot read '%s'\n", path.c_str());
-    return false;
-  }
-  text->assign(std::istreambuf_iterator<char>(file), {});
-  if (file.bad() || text->find('\0') != std::string::npos) {
+  if (!qzb::readInput("template", path, text)) return false;
+  if (text->find('\0') != std::string::npos) {
     std::fprintf(stderr, "qzb template: '%s' is not a text file\n", path.c_str());
     return false;
   }

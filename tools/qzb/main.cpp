@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <string>
 
@@ -84,11 +85,27 @@ int withStartup(const StartupSources& sources, const std::function<int()>& body)
 
 }  // namespace qzb
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
   CLI::App app{"qzb: the qzbase library on the command line"};
   app.set_version_flag("--version", std::string("qzb ") + qzbVersion());
   app.require_subcommand(1);
   for (const auto& setup : qzb::commandRegistry()) setup(app);
   CLI11_PARSE(app, argc, argv);
   return qzb::exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The last resort: no verb ends by an exception, whatever went wrong.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qzb: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "qzb: an unexpected failure\n");
+  }
+  return 1;
 }
