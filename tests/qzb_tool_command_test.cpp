@@ -51,3 +51,45 @@ TEST(QzbToolCommand, InputsThatAreNoReadableFileAreRefused) {
 }
 
 }  // namespace
+
+// A wrong command line is exit code 2 with a message that names the verb it got to and
+// what is wrong: the unknown word, the bound a number breaks.
+TEST(QzbToolCommand, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
+  struct Case {
+    const char* arguments;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"", "qzb: a verb is needed: attrs, auth, "},
+      {"bogus", "qzb: unknown verb 'bogus' (the verbs: attrs, auth, "},
+      {"string title x", "qzb string: unknown verb 'title' (the verbs: fold, lower, ucs2, upper)"},
+      {"template", "qzb template: a verb is needed: render, vars"},
+      {"--bogus", "qzb: unknown option '--bogus'"},
+      {"string upper", "qzb string upper: TEXT is required"},
+      {"detect --sample 0 x", "qzb detect: --sample: must be at least 1, not 0\n"},
+      {"detect --sample many x", "qzb detect: --sample: 'many' is not a whole number\n"},
+      {"records x --length 4 --record -1", "qzb records: --record: must be at least 0, not -1\n"},
+      {"records x --length 4 --record 2147483648",
+       "qzb records: --record: must be at most 2147483647, not 2147483648\n"},
+      {"records x --length 0", "qzb records: --length: must be at least 1, not 0\n"},
+      {"run --timeout -1 -- true", "qzb run: --timeout: must be at least 0, not -1\n"},
+      {"uuid -5", "qzb uuid: N: must be at least 0, not -5\n"},
+      {"config frobnicate x", "qzb config: "},
+      {"decimal frobnicate 1", "usage: qzb decimal"},
+      {"options --option novalue", "qzb options: 'novalue' is not KEY=VALUE"},
+  };
+  for (const Case& c : cases) {
+    const ToolResult r = runTool(c.arguments);
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("e+"), std::string::npos) << "no float bound";
+    EXPECT_EQ(r.out, "");
+  }
+  const ToolResult help = runTool("--help");
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_NE(help.out.find("0 when the work succeeded, 1 when it failed, 2 for\na usage error"),
+            std::string::npos)
+      << help.out;
+  EXPECT_EQ(runTool("string upper --help").exitCode, 0);
+}

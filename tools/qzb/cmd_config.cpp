@@ -18,7 +18,7 @@ QzbString S(const std::string& text) {
 
 int usage(const char* verb, const char* text) {
   std::fprintf(stderr, "qzb %s: %s\n", verb, text);
-  return 2;
+  return qzb::kExitUsage;
 }
 
 // Where the text of a file that the library could not read goes wrong: "line N, byte

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int usageError = 2;
-
 const char* usage =
     "usage: qzb decimal OP A [B]\n"
     "  add|sub|mul|div|mod|cmp A B   A op B\n"
@@ -118,7 +116,7 @@ int run(const std::vector<std::string>& args) {
       if (args[0] == candidate.name) op = &candidate;
   if (op == nullptr || static_cast<int>(args.size()) != op->operands + 1) {
     std::fputs(usage, stderr);
-    return usageError;
+    return qzb::kExitUsage;
   }
   const std::string name = op->name;
   int n = 0;
@@ -126,7 +124,7 @@ int run(const std::vector<std::string>& args) {
   if ((name == "round" && !parseInt(args[2], &n)) ||
       (name == "sql" && (!parseInt(args[2], &n) || !parseInt(args[3], &scale)))) {
     std::fputs(usage, stderr);
-    return usageError;
+    return qzb::kExitUsage;
   }
   QzbReal a;
   QzbReal b;

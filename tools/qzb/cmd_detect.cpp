@@ -237,7 +237,7 @@ qzb::RegisterCommand detect([](CLI::App& app) {
                       "Field delimiter: one character, or \\t or tab (default ,)");
   command->add_flag("--header", options->header, "The first record names the columns");
   command->add_option("--sample", options->sample, "Read at most N data records")
-      ->check(CLI::PositiveNumber)
+      ->check(qzb::atLeast<std::uint64_t>(1))
       ->type_name("N");
   command->add_option("--value", options->value, "Print the kind of this one text instead")
       ->type_name("TEXT")

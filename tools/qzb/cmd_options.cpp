@@ -25,7 +25,7 @@ qzb::RegisterCommand options([](CLI::App& app) {
       const std::size_t equals = pair.find('=');
       if (equals == std::string::npos) {
         std::fprintf(stderr, "qzb options: '%s' is not KEY=VALUE\n", pair.c_str());
-        qzb::exitCode() = 2;
+        qzb::exitCode() = qzb::kExitUsage;
         return;
       }
       sources->options.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));

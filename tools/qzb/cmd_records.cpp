@@ -11,10 +11,12 @@
 
 namespace {
 
+constexpr int kLongestRecord = 1 << 20;  // bytes
+
 struct Options {
   std::string file;
   int length = 0;
-  long long record = -1;
+  int record = -1;  // all records
 };
 
 // Prints one record's text; false when its bytes are not valid in the file's encoding.
@@ -42,10 +44,6 @@ int showRecords(const Options& options) {
   }
   std::string bytes(static_cast<std::size_t>(options.length), '\0');
   long long number = options.record < 0 ? 0 : options.record;
-  if (options.record >= 0 && options.record > 0x7FFFFFFF) {
-    std::fprintf(stderr, "qzb records: record number %lld is too large\n", options.record);
-    return 1;
-  }
   if (!file.recseek(static_cast<int>(number), options.length)) {
     std::fprintf(stderr, "qzb records: cannot position at record %lld\n", number);
     return 1;
@@ -59,7 +57,7 @@ int showRecords(const Options& options) {
     }
     if (n == 0) {
       if (options.record >= 0) {
-        std::fprintf(stderr, "qzb records: %s has no record %lld\n", options.file.c_str(),
+        std::fprintf(stderr, "qzb records: %s has no record %d\n", options.file.c_str(),
                      options.record);
         return 1;
       }
@@ -78,9 +76,9 @@ qzb::RegisterCommand records([](CLI::App& app) {
   command->add_option("FILE", options->file, "Record file")->required();
   command->add_option("--length", options->length, "Record length in bytes")
       ->required()
-      ->check(CLI::Range(1, 1 << 20));
+      ->check(qzb::wholeNumber(1, kLongestRecord));
   command->add_option("--record", options->record, "Only this record (from 0)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(qzb::atLeast<int>(0));
   command->callback(
       [options] { qzb::exitCode() = qzb::withLibrary([&] { return showRecords(*options); }); });
 });

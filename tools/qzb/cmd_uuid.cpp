@@ -2,7 +2,6 @@
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "command.h"
@@ -12,8 +11,7 @@ namespace {
 qzb::RegisterCommand uuid([](CLI::App& app) {
   CLI::App* command = app.add_subcommand("uuid", "Print N unique identifiers, one per line");
   auto count = std::make_shared<int>(1);
-  command->add_option("N", *count, "How many identifiers (default 1)")
-      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+  command->add_option("N", *count, "How many identifiers (default 1)")->check(qzb::atLeast<int>(0));
   command->callback([count] {
     qzb::exitCode() = qzb::withLibrary([&] {
       for (int i = 0; i < *count; ++i) {

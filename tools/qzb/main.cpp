@@ -1,6 +1,7 @@
 // qzb: the qzbase library's capabilities on the command line.
 #include <qzbase/qzbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -87,12 +88,64 @@ int withStartup(const StartupSources& sources, const std::function<int()>& body)
 
 namespace {
 
+const char* const exitCodes =
+    "Exit status, the same for every verb: 0 when the work succeeded, 1 when it failed, 2 for\n"
+    "a usage error (an unknown verb or option, a missing or malformed value).";
+
+// The verbs that `app` offers, as "a, b, c"; hidden ones are left out.
+std::string verbList(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* verb :
+       app.get_subcommands([](const CLI::App* sub) { return !sub->get_group().empty(); })) {
+    names.push_back(verb->get_name());
+  }
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+// Says what is wrong with the command line, naming the verb it got to (and an unknown
+// word where a verb was expected); the usage exit code.
+int usageError(const CLI::App& app, const CLI::ParseError& error) {
+  const CLI::App* at = &app;
+  std::string name = "qzb";
+  while (!at->get_subcommands().empty()) {
+    at = at->get_subcommands().front();
+    name += " " + at->get_name();
+  }
+  std::string message = error.what();
+  const std::string verbs = verbList(*at);
+  const std::vector<std::string> left = at->remaining();
+  // A word left over where a verb or an option was expected is what went wrong.
+  const bool missing = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+  const bool extra = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+  const std::string word = left.empty() || left.front() == "--" ? "" : left.front();
+  if ((missing || extra) && word.size() > 1 && word[0] == '-') {
+    message = "unknown option '" + word + "'";
+  } else if ((missing || extra) && !verbs.empty() && !word.empty()) {
+    message = "unknown verb '" + word + "' (the verbs: " + verbs + ")";
+  } else if (missing && !verbs.empty()) {
+    message = "a verb is needed: " + verbs;
+  }
+  std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", name.c_str(),
+               message.c_str(), name.c_str());
+  return qzb::kExitUsage;
+}
+
 int run(int argc, char** argv) {
-  CLI::App app{"qzb: the qzbase library on the command line"};
+  CLI::App app{"qzb: the qzbase library on the command line", "qzb"};
   app.set_version_flag("--version", std::string("qzb ") + qzbVersion());
   app.require_subcommand(1);
+  app.footer(exitCodes);
   for (const auto& setup : qzb::commandRegistry()) setup(app);
-  CLI11_PARSE(app, argc, argv);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    return usageError(app, error);
+  }
   return qzb::exitCode();
 }
 
