@@ -93,3 +93,30 @@ TEST(QzbToolCommand, UsageErrorsExitWithTwoAndSayWhatIsWrong) {
       << help.out;
   EXPECT_EQ(runTool("string upper --help").exitCode, 0);
 }
+
+// Options, repeated ones too, may stand before "--"; the words after it are never qzb's.
+TEST(QzbToolCommand, OptionsStandBeforeTheEndOfOptions) {
+  const ScratchDirectory scratch;
+  const std::string letter = scratch.file("letter.tpl");
+  putFile(letter, "{a}{b}");
+  const std::string table = scratch.file("table.csv");
+  putFile(table, "x;2\n");
+  struct Case {
+    std::string arguments;
+    std::string output;
+  };
+  const Case cases[] = {
+      {"run --env A=1 -- sh -c 'echo $A'", "1\n"},
+      {"run --env A=1 --env B=2 -- sh -c 'echo $A$B$0' --capture", "12--capture\n"},
+      {"run --capture --env A=1 -- sh -c 'echo $A -- --env'", "1 -- --env \n"},
+      {"template render --var a=1 --var b=2 -- " + letter, "12"},
+      {"detect --delimiter ';' -- " + table, "1\ttext\t1 of 1\n2\tinteger\t1 of 1\n"},
+      {"uri build --column id=1 -- qzwt t", "qzwt://t?id='1'\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolResult r = runTool(c.arguments);
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(r.out, c.output) << r.err;
+    EXPECT_EQ(r.exitCode, 0);
+  }
+}

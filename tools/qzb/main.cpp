@@ -133,12 +133,24 @@ int usageError(const CLI::App& app, const CLI::ParseError& error) {
   return qzb::kExitUsage;
 }
 
+// Each option takes one value (repeated for more), so that an option before "--" does not
+// swallow the "--" and everything after it stays the program's own words.
+void oneValuePerOption(CLI::App& app) {
+  for (CLI::Option* option : app.get_options()) {
+    if (!option->get_positional()) option->allow_extra_args(false);
+  }
+  for (CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
+    oneValuePerOption(*verb);
+  }
+}
+
 int run(int argc, char** argv) {
   CLI::App app{"qzb: the qzbase library on the command line", "qzb"};
   app.set_version_flag("--version", std::string("qzb ") + qzbVersion());
   app.require_subcommand(1);
   app.footer(exitCodes);
   for (const auto& setup : qzb::commandRegistry()) setup(app);
+  oneValuePerOption(app);
   try {
     app.parse(argc, argv);
   } catch (const CLI::Success& help) {
