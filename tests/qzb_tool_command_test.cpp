@@ -120,3 +120,41 @@ TEST(QzbToolCommand, OptionsStandBeforeTheEndOfOptions) {
     EXPECT_EQ(r.exitCode, 0);
   }
 }
+
+// A failure names the file or value it is about, and where in it things went wrong.
+TEST(QzbToolCommand, ErrorsNameTheirFileOrValue) {
+  const ScratchDirectory scratch;
+  const std::string missing = scratch.file("missing");
+  const std::string badText = scratch.file("bad.cfg");
+  putFile(badText, "a=1\nb=\xFF\n");
+  const std::string placeholder = scratch.file("open.tpl");
+  putFile(placeholder, "abcdef{a b}");
+  struct Case {
+    std::string arguments;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"config set " + scratch.file("nodir/x.cfg") + " K V",
+       "qzb config: cannot write '" + scratch.file("nodir/x.cfg") +
+           "': File operation failed: No such file or directory\n"},
+      {"config list " + badText, "qzb config: cannot read '" + badText +
+                                     "': line 2, byte offset 6: The text file holds bytes"},
+      {"overlay " + badText + " " + missing + " list",
+       "qzb overlay: cannot read '" + badText + "': line 2, byte offset 6: "},
+      {"records " + missing + " --length 6",
+       "qzb records: cannot read '" + missing + "': No such file or directory\n"},
+      {"mail --to a --subject s --command true --attach " + missing,
+       "qzb mail: cannot read '" + missing + "': No such file or directory\n"},
+      {"template render " + missing,
+       "qzb template: cannot read '" + missing + "': No such file or directory\n"},
+      {"template vars " + placeholder,
+       "qzb template: " + placeholder +
+           ": Unexpected white space in a variable name at line 1, column 7.\n"},
+  };
+  for (const Case& c : cases) {
+    const ToolResult r = runTool(c.arguments);
+    SCOPED_TRACE(c.arguments);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.exitCode, 1);
+  }
+}

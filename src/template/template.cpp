@@ -211,6 +211,15 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   char opening = 0;
   char closing = 0;
   int line = 1;
+  std::size_t lineStart = 0;
+  // Errors point at the delimiter of the faulty piece: its column in characters, from 1.
+  std::size_t delimiterAt = 0;
+  auto column = [&]() {
+    int characters = 1;
+    for (std::size_t k = lineStart; k < delimiterAt; ++k)
+      if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) ++characters;
+    return characters;
+  };
   for (std::size_t i = 0; i < size; ++i) {
     const char c = bytes[i];
     switch (state) {
@@ -224,6 +233,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
               !addToken(new (std::nothrow) TokenConstant(this), bytes + pieceStart, i - pieceStart))
             return failMemory();
           opening = c;
+          delimiterAt = i;
           state = State::kAfterOpen;
         } else if (c == '}' || c == ']') {
           // The constant keeps one delimiter; after-close checks that it was doubled.
@@ -231,9 +241,11 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
                         i + 1 - pieceStart))
             return failMemory();
           closing = c;
+          delimiterAt = i;
           state = State::kAfterClose;
         } else if (c == '\n') {
           ++line;
+          lineStart = i + 1;
         } else {
           // Literal bytes up to the next delimiter or line end need no look of their own
           // (a zero byte stops the skip and is looked at alone).
@@ -255,7 +267,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
       case State::kInName: {
         if (c == closing) {
           if (i == nameStart)
-            return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, line, 1));
+            return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, line, column()));
           if (!addToken(new (std::nothrow) TokenVariable(this), bytes + nameStart, i - nameStart))
             return failMemory();
           const QzbString& name = tokens_.back()->text();
@@ -272,12 +284,12 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
         }
         const char delimiter[2] = {opening, '\0'};
         if (c == opening)
-          return fail(
-              qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter, line, 1));
+          return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter, line,
+                                 column()));
         int length = 1;
         if (np_uchar_isspace(bytes + i, &length))
-          return fail(
-              qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space", line, 1));
+          return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
+                                 line, column()));
         // Delimiters are ASCII, so the rest of a multi-byte character needs no look.
         if (length > 1) i += static_cast<std::size_t>(length) - 1;
         break;
@@ -294,7 +306,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           for (int k = 0; k < length && k < 4; ++k)
             found[k] = bytes[i + static_cast<std::size_t>(k)];
           return fail(qzbMessage(kSource, qzbmsg::base::kTemplateExpected, quoted(closing), found,
-                                 line, 1));
+                                 line, column()));
         }
     }
   }
