@@ -2,6 +2,7 @@
 // escapes or unescapes a text. Texts are printed between double quotes, null ones as null.
 #include <qzbase/qzbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -129,16 +130,87 @@ struct BuildOptions {
   bool escaped = false;
 };
 
+// The components each class of URI holds, in their order on the command line, and how
+// many of them it needs.
+struct Shape {
+  std::vector<std::string> components;
+  std::size_t needed;
+};
+
+enum class Kind { kRepository, kData, kWorkTable, kGeneric };
+
+Kind kindOf(const std::string& scheme) {
+  const QzbString name = owned(scheme);
+  if (name.compare("qzr", false) == 0) return Kind::kRepository;
+  if (scheme == "qzd" || scheme == "qzf") return Kind::kData;  // these two by case
+  if (name.compare("qzwt", false) == 0) return Kind::kWorkTable;
+  return Kind::kGeneric;
+}
+
+Shape shapeOf(Kind kind) {
+  switch (kind) {
+    case Kind::kRepository:
+      return {{"SERVER", "PATH", "TYPE"}, 3};
+    case Kind::kData:
+      return {{"HOST", "SOURCE", "TYPE", "LEVEL1", "LEVEL2", "LEVEL3", "ITEM"}, 0};
+    case Kind::kWorkTable:
+      return {{"TABLE"}, 1};
+    case Kind::kGeneric:
+      break;
+  }
+  // The generic text is scheme://server/path: a query or a fragment has no place in it.
+  return {{"SERVER", "PATH"}, 0};
+}
+
+std::string joined(const std::vector<std::string>& words) {
+  std::string text;
+  for (const std::string& word : words) text += (text.empty() ? "" : " ") + word;
+  return text;
+}
+
+// False, after saying why, when the components do not fit the scheme: one it cannot hold,
+// or a missing one it needs.
+bool fits(const BuildOptions& o) {
+  const Kind kind = kindOf(o.scheme);
+  const Shape shape = shapeOf(kind);
+  const std::string holds = "a '" + o.scheme + "' URI holds " + joined(shape.components);
+  const char* problem = nullptr;
+  std::string detail;
+  if (o.scheme.empty()) {
+    problem = "the SCHEME must not be empty";
+  } else if (o.parts.size() > shape.components.size()) {
+    detail = holds + "; '" + o.parts[shape.components.size()] + "' has no place in it";
+  } else if (o.parts.size() < shape.needed ||
+             (shape.needed > 0 && o.parts[shape.needed - 1].empty())) {
+    const std::size_t first = std::min(o.parts.size(), shape.needed - 1);
+    detail = holds + ", and " + shape.components[first] + " is missing";
+  } else if (o.scheme == "qzd" && !o.parts.empty() && !o.parts[0].empty()) {
+    problem = "a 'qzd' URI holds no host name: give '' as HOST";
+  } else if (kind != Kind::kWorkTable && (o.start >= 0 || o.count >= 0 || !o.columns.empty())) {
+    problem = "--start, --count and --column are for 'qzwt' URIs";
+  }
+  if (problem == nullptr && detail.empty()) return true;
+  std::fprintf(stderr, "qzb uri build: %s\n", problem != nullptr ? problem : detail.c_str());
+  return false;
+}
+
+// A path given with a leading "/", as a URI shows it, does not get a second one.
+QzbString relativePath(const std::string& path) {
+  return owned(path.rfind('/', 0) == 0 ? path.substr(1) : path);
+}
+
 // The URI of the class the scheme calls for, from the components in their order.
 QzURI* build(const BuildOptions& o) {
   std::vector<QzbString> p;
   for (const std::string& part : o.parts) p.push_back(owned(part));
   p.resize(7);
   const QzbString scheme = owned(o.scheme);
-  if (scheme.compare("qzr", false) == 0) return getReposURIFromComponents(p[0], p[1], p[2]);
-  if (o.scheme == "qzd" || o.scheme == "qzf")
+  const Kind kind = kindOf(o.scheme);
+  if (kind == Kind::kRepository)
+    return getReposURIFromComponents(p[0], relativePath(o.parts[1]), p[2]);
+  if (kind == Kind::kData)
     return getDataURIFromComponents(scheme, p[0], p[1], p[2], p[3], p[4], p[5], p[6]);
-  if (scheme.compare("qzwt", false) == 0) {
+  if (kind == Kind::kWorkTable) {
     QzWorkTableURI* uri = getWorkTableURIFromComponents(p[0], o.start, o.count);
     for (const std::string& column : o.columns) {
       if (uri != nullptr && !addColumn(uri, column)) {
@@ -148,10 +220,11 @@ QzURI* build(const BuildOptions& o) {
     }
     return uri;
   }
-  return getFullURI(scheme, p[0], p[1], p[2], p[3]);
+  return getURI(scheme, p[0], o.parts.size() > 1 ? relativePath(o.parts[1]) : QzbString());
 }
 
 int printBuilt(const BuildOptions& options) {
+  if (!fits(options)) return qzb::kExitUsage;
   QzURI* uri = build(options);
   if (uri == nullptr) return 1;
   const QzbString text = options.escaped ? uri->getEscapedURIString() : uri->getURIString();
@@ -192,8 +265,9 @@ qzb::RegisterCommand uri([](CLI::App& app) {
   CLI::App* buildCommand = command->add_subcommand(
       "build",
       "Print the URI built from components: qzr SERVER PATH TYPE; qzd|qzf HOST SOURCE TYPE "
-      "LEVEL1 LEVEL2 LEVEL3 ITEM; qzwt TABLE with --start, --count and --column; any other "
-      "scheme SERVER PATH QUERY FRAGMENT");
+      "LEVEL1 LEVEL2 LEVEL3 ITEM (HOST empty for qzd; later ones may be left out); qzwt TABLE "
+      "with --start, --count and --column; any other scheme SERVER PATH. A PATH may begin "
+      "with \"/\". A component the scheme cannot hold is an error.");
   auto options = std::make_shared<BuildOptions>();
   buildCommand->add_option("SCHEME", options->scheme, "Scheme")->required();
   buildCommand->add_option("PARTS", options->parts, "Components in the scheme's order");
