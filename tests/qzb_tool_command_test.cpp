@@ -158,3 +158,41 @@ TEST(QzbToolCommand, ErrorsNameTheirFileOrValue) {
     EXPECT_EQ(r.exitCode, 1);
   }
 }
+
+// Names and texts with line ends, other control characters or bytes that are not UTF-8 are
+// shown escaped, each on its line, the same way by ls, records and detect.
+TEST(QzbToolCommand, NamesAreEscapedOnTheirLine) {
+  const ScratchDirectory scratch;
+  struct Case {
+    std::string name;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"two\nlines", "two\\nlines"},    {"tab\there", "tab\\there"},
+      {"bad\xFF", "bad\\xff"},          {"cut\xC3", "cut\\xc3"},
+      {"esc\x1B[31m", "esc\\x1b[31m"},  {"c1\xC2\x85", "c1\\u0085"},
+      {"back\\slash", "back\\\\slash"}, {"caf\xC3\xA9", "caf\xC3\xA9"},
+  };
+  for (const Case& c : cases) putFile(scratch.file(c.name), c.name);
+  const ToolResult listed = runTool("ls " + scratch.path().string());
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  int lines = 0;
+  for (const char ch : listed.out) lines += ch == '\n' ? 1 : 0;
+  EXPECT_EQ(lines, static_cast<int>(std::size(cases))) << listed.out;
+  for (const Case& c : cases) {
+    EXPECT_NE(listed.out.find(" " + c.shown + "\n"), std::string::npos) << c.shown << listed.out;
+  }
+
+  const std::string records = scratch.file("records.dat");
+  putFile(records,
+          "A\nBC\x01"
+          "D\xC2\x85");
+  const ToolResult shown = runTool("records " + records + " --length 3");
+  EXPECT_EQ(shown.out, "0\tA\\nB\n1\tC\\x01D\n2\t\\u0085\n");
+  EXPECT_EQ(shown.exitCode, 0) << shown.err;
+
+  const std::string table = scratch.file("table.csv");
+  putFile(table, "\"a\nb\",c\xFF\n1,2\n");
+  EXPECT_EQ(runTool("detect --header " + table).out,
+            "a\\nb\tinteger\t1 of 1\nc\\xff\tinteger\t1 of 1\n");
+}

@@ -13,6 +13,7 @@
 #include "command.h"
 #include "delimited.h"
 #include "input.h"
+#include "printable.h"
 
 namespace {
 
@@ -66,30 +67,6 @@ determinedType kindOf(const std::string& field) {
   // A zero byte would end the text early; such a field is text whatever comes before.
   if (field.find('\0') != std::string::npos) return determinedText;
   return determineType(QzbString(field.c_str(), true));
-}
-
-// A name on one line: control characters become escapes.
-std::string printable(const std::string& name) {
-  std::string out;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // The progress line on standard error, for large inputs read while it is a terminal.
@@ -198,7 +175,7 @@ int detectFile(const Options& options, char delimiter) {
     return 0;
   }
   for (const Column& column : columns) {
-    std::printf("%s\t%s\t%llu of %llu\n", printable(column.name).c_str(),
+    std::printf("%s\t%s\t%llu of %llu\n", qzb::printable(column.name).c_str(),
                 kindNames[proposal(column)], static_cast<unsigned long long>(nonEmpty(column)),
                 static_cast<unsigned long long>(column.values));
   }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "command.h"
+#include "printable.h"
 
 namespace {
 
@@ -30,7 +31,8 @@ int list(const Options& options) {
     const QzbString stamp = listing.getTimestamp().asString(true);
     std::printf("%-4s %15lu  %-19s  %-8s %s\n", isDir ? "dir" : "file", listing.getSize(),
                 stamp.isNull() ? "-" : stamp.asCstr(),
-                listing.isReadOnly() ? "readonly" : "writable", listing.getName().asCstr());
+                listing.isReadOnly() ? "readonly" : "writable",
+                qzb::printable(listing.getName().asCstr()).c_str());
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "command.h"
 #include "input.h"
+#include "printable.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ bool printRecord(QzbTxtFileFW& file, long long number, std::string bytes) {
   }
   std::string line = text.data();
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
-  std::printf("%lld\t%s\n", number, line.c_str());
+  std::printf("%lld\t%s\n", number, qzb::printable(line).c_str());
   return true;
 }
 
