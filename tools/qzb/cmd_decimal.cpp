@@ -11,12 +11,28 @@
 
 namespace {
 
+// What each operation does, as the library defines it, with one example each.
 const char* usage =
     "usage: qzb decimal OP A [B]\n"
-    "  add|sub|mul|div|mod|cmp A B   A op B\n"
-    "  sqrt|floor|ceil A             the operation on A\n"
-    "  round A N                     A rounded half away from zero to N places\n"
-    "  sql A P S                     A as a database numeric of precision P and scale S\n"
+    "  add A B    A + B                                  add 0.1 0.2 gives 0.3\n"
+    "  sub A B    A - B                                  sub 1 3 gives -2\n"
+    "  mul A B    A * B                                  mul 1.5 3 gives 4.5\n"
+    "  div A B    A / B, rounded to 52 digits            div 2 3 gives 0.666...67\n"
+    "  mod A B    A - n * B, n the integer nearest to A / B (ties: the even n), so the\n"
+    "             result lies between -B/2 and B/2       mod 7 4 gives -1\n"
+    "  cmp A B    -1, 0 or 1 as A is less than, equal to or greater than B\n"
+    "                                                    cmp 1 2 gives -1\n"
+    "  sqrt A     the square root, to 52 digits          sqrt 4 gives 2\n"
+    "  floor A    A cut to an integer towards zero       floor -1.5 gives -1\n"
+    "  ceil A     A raised to an integer (towards +Infinity)\n"
+    "                                                    ceil -2.5 gives -2\n"
+    "  round A N  N > 0: A rounded half away from zero to N places after the point;\n"
+    "             N < 0: to tens, hundreds...; N = 0: A unchanged\n"
+    "                                                    round 2.345 2 gives 2.35,\n"
+    "                                                    round 2.5 0 gives 2.5\n"
+    "  sql A P S  A as a database numeric of precision P and scale S: sign 1 for\n"
+    "             positive, magnitude the digits of A rounded to S places (ties: even)\n"
+    "                                                    sql 12.345 5 2 gives 1234\n"
     "Numbers may be negative (-.5, -Infinity). The conditions line names what happened while\n"
     "reading the numbers and computing. Exit status 1 when the operation failed, overflowed\n"
     "or gave null; 2 for a usage error.\n";
