@@ -196,3 +196,55 @@ TEST(QzbToolCommand, NamesAreEscapedOnTheirLine) {
   EXPECT_EQ(runTool("detect --header " + table).out,
             "a\\nb\tinteger\t1 of 1\nc\\xff\tinteger\t1 of 1\n");
 }
+
+// "-" reads standard input wherever a verb reads one text or file, a pipe included.
+TEST(QzbToolCommand, DashReadsStandardInput) {
+  const ScratchDirectory scratch;
+  const std::string letter = scratch.file("letter.tpl");
+  putFile(letter, "Dear {name}");
+  struct Case {
+    const char* input;  // printf's format: octal escapes
+    std::string arguments;
+    const char* output;
+  };
+  const Case cases[] = {
+      {"Stra\\303\\237e\\n", "string upper -", "STRASSE\n"},
+      {"a\\303\\251\\r\\n", "string ucs2 -", "0061 00e9\n"},
+      {"Dear {name}", "template render - --var name=Ann", "Dear Ann"},
+      {"name=Ann\\n", "template render " + letter + " --vars -", "Dear Ann"},
+      {"{b} [a]", "template vars -", "a\tlist\nb\n"},
+      {"\\357\\273\\277AAAB\\303\\251CC", "records - --length 3", "0\tAAA\n1\tB\xC3\xA9\n2\tCC\n"},
+      {"AAABBBCC", "records - --length 3 --record 2", "2\tCC\n"},
+      {"#about a\\na=1\\nb=2\\n", "config list -", "#about a\na=1\nb=2\n"},
+      {"a=1\\nb=2\\n", "config get - B", "2\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    // Through a pipe, which cannot seek.
+    const ToolResult r = runTool(c.arguments, std::string("printf '") + c.input + "' |");
+    EXPECT_EQ(r.out, c.output) << r.err;
+    EXPECT_EQ(r.exitCode, 0);
+  }
+  const ToolResult bad = runTool("config list -", "printf 'a=1\\nb=\\377\\n' |");
+  EXPECT_EQ(bad.err,
+            "qzb config: cannot read standard input: line 2, byte offset 6: The text file holds "
+            "bytes that are not valid in its character encoding.\n");
+  EXPECT_EQ(bad.exitCode, 1);
+  EXPECT_EQ(runTool("config set - a 1", "true |").exitCode, 2);
+  EXPECT_EQ(runTool("records - --length 2 --record 3", "printf 'aabb' |").err,
+            "qzb records: standard input has no record 3\n");
+}
+
+// qzb help VERB prints what qzb VERB --help prints.
+TEST(QzbToolCommand, HelpVerbIsVerbHelp) {
+  for (const std::string verb : {"", "template", "template render", "string upper", "decimal"}) {
+    SCOPED_TRACE(verb);
+    const ToolResult help = runTool("help " + verb);
+    EXPECT_EQ(help.out, runTool(verb + " --help").out);
+    EXPECT_NE(help.out.find("Usage: qzb " + verb), std::string::npos) << help.out;
+    EXPECT_EQ(help.exitCode, 0);
+  }
+  const ToolResult unknown = runTool("help string title");
+  EXPECT_NE(unknown.err.find("qzb string: unknown verb 'title'"), std::string::npos) << unknown.err;
+  EXPECT_EQ(unknown.exitCode, 2);
+}

@@ -40,21 +40,27 @@ std::string invalidPlace(const std::string& path) {
          (offset >= 0 ? ", byte offset " + std::to_string(offset) : std::string()) + ": ";
 }
 
-// Says why the library could not read or write the file at `path`.
+// Says why the library could not read or write the file at `path`; for a read, where in the
+// file read (`readPath`: the copy of standard input for "-") things went wrong.
 void reportFileError(const char* verb, const char* action, const std::string& path,
-                     const QzbString& reason) {
-  const std::string place = std::string(action) == "read" ? invalidPlace(path) : "";
-  std::fprintf(stderr, "qzb %s: cannot %s '%s': %s%s\n", verb, action, path.c_str(), place.c_str(),
+                     const QzbString& reason, const std::string& readPath = "") {
+  const std::string place = readPath.empty() ? "" : invalidPlace(readPath);
+  const std::string name = path == qzb::kStandardInput ? qzb::shownName(path) : "'" + path + "'";
+  std::fprintf(stderr, "qzb %s: cannot %s %s: %s%s\n", verb, action, name.c_str(), place.c_str(),
                reason.asCstr());
 }
 
-// The file's content, or an empty object for a file that does not exist yet.
+// The file's content, or an empty object for a file that does not exist yet. Standard
+// input for "-".
 bool readIfPresent(QzbConfigFile& file, const std::string& path, bool mayBeMissing) {
   std::error_code error;
   if (mayBeMissing && !std::filesystem::exists(path, error)) return true;
   if (!qzb::checkInput("config", path)) return false;
-  if (file.read(S(path))) return true;
-  reportFileError("config", "read", path, file.getErrorMessage());
+  qzb::SpooledInput spool;
+  const std::string readPath = qzb::readerPath("config", path, &spool);
+  if (readPath.empty()) return false;
+  if (file.read(S(readPath))) return true;
+  reportFileError("config", "read", path, file.getErrorMessage(), readPath);
   return false;
 }
 
@@ -73,6 +79,10 @@ int editFile(const std::vector<std::string>& words) {
       words.size() > 4) {
     return usage("config", "usage: config list|get|set|delete|comment FILE [KEY [VALUE]]");
   }
+  const bool reads =
+      action == "list" || action == "get" || (action == "comment" && words.size() == 3);
+  if (path == qzb::kStandardInput && !reads)
+    return usage("config", "standard input (-) can be listed and read, not changed");
   QzbConfigFile file;
   if (!readIfPresent(file, path, action == "set")) return 1;
   if (action == "list") {
@@ -122,14 +132,14 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
   QzbConfigOverlay overlay;
   if (!qzb::checkInput("overlay", basePath)) return 1;
   if (!overlay.readBase(S(basePath))) {
-    reportFileError("overlay", "read", basePath, overlay.getErrorMessage());
+    reportFileError("overlay", "read", basePath, overlay.getErrorMessage(), basePath);
     return 1;
   }
   std::error_code error;
   const bool userExists = std::filesystem::exists(userPath, error);
   if (userExists && !qzb::checkInput("overlay", userPath)) return 1;
   if (!overlay.readOverlay(S(userPath)) && userExists) {
-    reportFileError("overlay", "read", userPath, overlay.getErrorMessage());
+    reportFileError("overlay", "read", userPath, overlay.getErrorMessage(), userPath);
     return 1;
   }
   if (action == "list" && words.size() == 1) {
@@ -164,7 +174,11 @@ qzb::RegisterCommand config([](CLI::App& app) {
                                          "Edit an option file keeping its comments and layout: "
                                          "list|get|set|delete|comment FILE [KEY [VALUE]]");
   auto words = std::make_shared<std::vector<std::string>>();
-  command->add_option("ACTION", *words, "list, get, set, delete or comment, then FILE, KEY, VALUE")
+  command
+      ->add_option(
+          "ACTION", *words,
+          "list, get, set, delete or comment, then FILE (- for standard input to list or get), "
+          "KEY, VALUE")
       ->required();
   command->callback([words] {
     const std::string& action = words->front();

@@ -38,8 +38,11 @@ bool printRecord(QzbTxtFileFW& file, long long number, std::string bytes) {
 
 int showRecords(const Options& options) {
   if (!qzb::checkInput("records", options.file)) return 1;
+  qzb::SpooledInput spool;
+  const std::string path = qzb::readerPath("records", options.file, &spool);
+  if (path.empty()) return 1;
   QzbTxtFileFW file;
-  if (!file.open(options.file.c_str(), QzbTxtFileFW::Read, QzbEncodingDetect, QzbTxtFileSkipMark)) {
+  if (!file.open(path.c_str(), QzbTxtFileFW::Read, QzbEncodingDetect, QzbTxtFileSkipMark)) {
     qzb::reportUnreadable("records", options.file, file.getErrorMessage().asCstr());
     return 1;
   }
@@ -58,8 +61,8 @@ int showRecords(const Options& options) {
     }
     if (n == 0) {
       if (options.record >= 0) {
-        std::fprintf(stderr, "qzb records: %s has no record %d\n", options.file.c_str(),
-                     options.record);
+        std::fprintf(stderr, "qzb records: %s has no record %d\n",
+                     qzb::shownName(options.file).c_str(), options.record);
         return 1;
       }
       break;
@@ -74,7 +77,7 @@ qzb::RegisterCommand records([](CLI::App& app) {
   CLI::App* command =
       app.add_subcommand("records", "Print the records of a fixed-width record file");
   auto options = std::make_shared<Options>();
-  command->add_option("FILE", options->file, "Record file")->required();
+  command->add_option("FILE", options->file, "Record file, - for standard input")->required();
   command->add_option("--length", options->length, "Record length in bytes")
       ->required()
       ->check(qzb::wholeNumber(1, kLongestRecord));

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <random>
 
 namespace qzb {
 
@@ -19,9 +20,13 @@ std::string inputProblem(const std::string& path) {
   return "";
 }
 
+std::string shownName(const std::string& path) {
+  return path == kStandardInput ? "standard input" : path;
+}
+
 void reportUnreadable(const std::string& verb, const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "qzb %s: cannot read '%s': %s\n", verb.c_str(), path.c_str(),
-               reason.c_str());
+  const std::string name = path == kStandardInput ? shownName(path) : "'" + path + "'";
+  std::fprintf(stderr, "qzb %s: cannot read %s: %s\n", verb.c_str(), name.c_str(), reason.c_str());
 }
 
 bool checkInput(const std::string& verb, const std::string& path) {
@@ -73,11 +78,61 @@ bool InputFile::open(const std::string& verb, const std::string& path) {
 bool InputFile::read(char* data, std::size_t size, std::size_t* got) {
   *got = std::fread(data, 1, size, file_);
   if (*got == 0 && std::ferror(file_)) {
-    reportUnreadable(verb_, path_ == kStandardInput ? "standard input" : path_,
-                     std::strerror(errno));
+    reportUnreadable(verb_, path_, std::strerror(errno));
     return false;
   }
   return true;
+}
+
+SpooledInput::~SpooledInput() {
+  std::error_code ignored;
+  if (!path_.empty()) std::filesystem::remove(path_, ignored);
+}
+
+bool SpooledInput::copy(const std::string& verb) {
+  std::error_code error;
+  const std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+  std::random_device random;
+  std::FILE* out = nullptr;
+  // A new name, made only by this call ("x": never an existing file).
+  for (int attempt = 0; out == nullptr && attempt < 100; ++attempt) {
+    path_ =
+        (directory / ("qzb-stdin-" + std::to_string(random()) + std::to_string(random()))).string();
+    out = std::fopen(path_.c_str(), "wbxe");
+    if (out == nullptr && errno != EEXIST) break;
+  }
+  if (out == nullptr) {
+    std::fprintf(stderr, "qzb %s: cannot copy standard input to '%s': %s\n", verb.c_str(),
+                 path_.c_str(), std::strerror(errno));
+    path_.clear();
+    return false;
+  }
+  std::filesystem::permissions(
+      path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
+  InputFile in;
+  in.open(verb, kStandardInput);
+  char buffer[64 * 1024];
+  std::size_t got = 0;
+  bool copied = true;
+  while ((copied = in.read(buffer, sizeof buffer, &got)) && got > 0) {
+    if (std::fwrite(buffer, 1, got, out) != got) {
+      std::fprintf(stderr, "qzb %s: cannot copy standard input to '%s': %s\n", verb.c_str(),
+                   path_.c_str(), std::strerror(errno));
+      copied = false;
+      break;
+    }
+  }
+  if (std::fclose(out) != 0 && copied) {
+    std::fprintf(stderr, "qzb %s: cannot copy standard input to '%s': %s\n", verb.c_str(),
+                 path_.c_str(), std::strerror(errno));
+    copied = false;
+  }
+  return copied;
+}
+
+std::string readerPath(const std::string& verb, const std::string& path, SpooledInput* spool) {
+  if (path != kStandardInput) return path;
+  return spool->copy(verb) ? spool->path() : std::string();
 }
 
 }  // namespace qzb

@@ -11,10 +11,14 @@ namespace qzb {
 // The path that stands for standard input.
 inline constexpr const char* kStandardInput = "-";
 
+// How messages name `path`: "standard input" for "-".
+std::string shownName(const std::string& path);
+
 // Why `path` cannot be read as an input file, or an empty text when it can.
 std::string inputProblem(const std::string& path);
 
-// Prints "qzb VERB: cannot read 'PATH': REASON" on standard error.
+// Prints "qzb VERB: cannot read 'PATH': REASON" on standard error ("cannot read standard
+// input: REASON" for "-").
 void reportUnreadable(const std::string& verb, const std::string& path, const std::string& reason);
 
 // True when `path` can be read as an input file (its first byte is read); otherwise says why
@@ -44,5 +48,27 @@ class InputFile {
   std::string verb_;
   std::string path_;
 };
+
+// Standard input copied whole into a temporary file of its own, for the library's readers,
+// which need a file that they can seek in. The file is removed when this object goes.
+class SpooledInput {
+ public:
+  SpooledInput() = default;
+  ~SpooledInput();
+  SpooledInput(const SpooledInput&) = delete;
+  SpooledInput& operator=(const SpooledInput&) = delete;
+
+  // Copies standard input; false after saying why.
+  bool copy(const std::string& verb);
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The path a library reader is given for `path`: the path itself, or the copy of standard
+// input for "-" (made in `spool`); empty after saying why when standard input could not be
+// copied.
+std::string readerPath(const std::string& verb, const std::string& path, SpooledInput* spool);
 
 }  // namespace qzb

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "command.h"
@@ -144,12 +145,42 @@ void oneValuePerOption(CLI::App& app) {
   }
 }
 
+// qzb help [VERB...]: the help that VERB --help prints.
+void addHelpVerb(CLI::App& app) {
+  CLI::App* help = app.add_subcommand("help", "Print the help of VERB, as 'qzb VERB --help' does");
+  auto words = std::make_shared<std::vector<std::string>>();
+  help->add_option("VERB", *words, "A verb, and a verb of that (as in: help template render)");
+  help->callback([&app, words] {
+    const CLI::App* at = &app;
+    std::string name = app.get_name();
+    for (const std::string& word : *words) {
+      const std::vector<const CLI::App*> found = at->get_subcommands([&](const CLI::App* verb) {
+        return verb->get_name() == word && verb->get_name() != "help";
+      });
+      if (found.empty()) {
+        const std::string verbs = verbList(*at);
+        std::fprintf(stderr, "%s: unknown verb '%s'%s\nRun '%s --help' for more information.\n",
+                     name.c_str(), word.c_str(),
+                     verbs.empty() ? "" : (" (the verbs: " + verbs + ")").c_str(), name.c_str());
+        qzb::exitCode() = qzb::kExitUsage;
+        return;
+      }
+      at = found.front();
+      name += " " + at->get_name();
+    }
+    // The formatter itself: help() would show the help verb, the one selected.
+    std::fputs(at->get_formatter()->make_help(at, name, CLI::AppFormatMode::Normal).c_str(),
+               stdout);
+  });
+}
+
 int run(int argc, char** argv) {
   CLI::App app{"qzb: the qzbase library on the command line", "qzb"};
   app.set_version_flag("--version", std::string("qzb ") + qzbVersion());
   app.require_subcommand(1);
   app.footer(exitCodes);
   for (const auto& setup : qzb::commandRegistry()) setup(app);
+  addHelpVerb(app);
   oneValuePerOption(app);
   try {
     app.parse(argc, argv);
