@@ -41,6 +41,12 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {1776, "Duplicate %s name '%s'."},
     {1778, "The value '%s' is not a valid %s."},
     {1795, "A column name must not be empty."},
+    {1830,
+     "An option file cannot hold this key: a key must not begin with '#', begin or end with white "
+     "space, or contain '=', a line break or a NUL."},
+    {1831,
+     "An option file cannot hold this value or comment: it must not contain a line break or a "
+     "NUL."},
 };
 
 constexpr BuiltinText kEventPluginTexts[] = {

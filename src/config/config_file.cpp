@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "platform/chr/uchar.h"
-#include "platform/chr/utf8.h"
 #include "platform/fio/fio_file.h"
 #include "platform/fio/fio_replace.h"
 #include "qzbase/config.h"
 #include "qzbase/messages.h"
 #include "qzbase/txtfile.h"
+#include "src/config/option_text.h"
 #include "src/core/message_ids.h"
 #include "src/core/no_throw.h"
 #include "src/text/string_internal.h"
@@ -23,61 +23,28 @@ constexpr const char* kSource = "src/qzbconfigfile";
 constexpr unsigned int kPieceSize = 1024;
 
 // A line to write back: an entry's line holds the key as written there, any other line the
-// whole (trimmed) line.
+// whole (trimmed) line. A former entry keeps its comment, written as a line of its own before
+// the text, so that turning an entry back into text never takes the slot of the next line.
 struct LineRecord {
   enum Kind : unsigned char { kAbsent, kText, kEntry } kind = kAbsent;
   std::string text;
+  std::string comment;  // text only: "#" + comment goes before the text when not empty
 };
+
+// The line of an entry made by setEntry, which has none in a file.
+constexpr int kNoLine = -1;
 
 struct EntryRecord {
   std::string key;      // the letter case of the key's first insertion
   std::string comment;  // the comment line directly above the entry, without "#"
   bool hasComment;      // false for no comment line (null)
   std::string value;
-  int line;  // the entry's line record, -1 for an entry made by setEntry
+  int line;  // the entry's line record, kNoLine for an entry made by setEntry
 };
 
 // Entries are found by their case-folded keys and listed in the order of those, which is
 // the order of QzbString::compare(other, false).
 using EntryMap = std::unordered_map<std::string, EntryRecord>;
-
-bool isAsciiSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The text without White_Space at both ends. `text` must be followed by a terminator.
-std::string_view trimmed(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end) {
-    const unsigned char c = static_cast<unsigned char>(text[start]);
-    if (c < 0x80) {
-      if (!isAsciiSpace(c)) break;
-      ++start;
-      continue;
-    }
-    int length = 1;
-    if (np_uchar_isspace(text.data() + start, &length) == 0) break;
-    start += static_cast<std::size_t>(length);
-  }
-  while (end > start) {
-    const unsigned char c = static_cast<unsigned char>(text[end - 1]);
-    if (c < 0x80) {
-      if (!isAsciiSpace(c)) break;
-      --end;
-      continue;
-    }
-    std::size_t lead = end - 1;
-    while (lead > start && np_utf8_is_continuation(static_cast<unsigned char>(text[lead]))) --lead;
-    int length = 1;
-    if (np_uchar_isspace(text.data() + lead, &length) == 0 ||
-        lead + static_cast<std::size_t>(length) != end) {
-      break;
-    }
-    end = lead;
-  }
-  return text.substr(start, end - start);
-}
 
 QzbString fromBytes(std::string_view bytes) {
   QzbString text;
@@ -170,16 +137,13 @@ struct QzbConfigFile::State {
     LineRecord& record = line(number);
     record.kind = LineRecord::kText;
     record.text = std::move(text);
+    record.comment.clear();
   }
-  // An entry that a later line or a deletion replaces becomes text in its line's place:
-  // its comment line (if any) and then `text`.
+  // An entry of a file that a later line or a deletion replaces becomes text in its line's
+  // place: its comment line (if any) and then `text`.
   void turnIntoText(const EntryRecord& entry, std::string text) {
-    int number = entry.line;
-    if (!entry.comment.empty()) {
-      setText(number, joined("#", entry.comment));
-      ++number;
-    }
-    setText(number, std::move(text));
+    setText(entry.line, std::move(text));
+    line(entry.line).comment = entry.comment;
   }
   EntryRecord* find(const QzbString& key) {
     const auto found = entries.find(folded(bytesOf(key)));
@@ -194,6 +158,17 @@ struct QzbConfigFile::State {
     orderValid = false;
   }
 
+  // Whether a file can hold the key and the text (a value or comment) so that reading it
+  // back gives them again; the error text says why not.
+  bool writable(std::string_view key, std::string_view text) {
+    QzbString refusal = whyNotAKey(key);
+    if (refusal.isNull()) refusal = whyNotOnOneLine(text);
+    if (refusal.isNull()) return true;
+    errorText = refusal;
+    return false;
+  }
+  bool writable(std::string_view text) { return writable({}, text); }
+
   bool readFile(const QzbString& path);
   void addLine(std::string_view line, int number, std::string& pendingComment, bool& pending);
   bool writeFile(QzbTxtFile& file);
@@ -201,7 +176,7 @@ struct QzbConfigFile::State {
 
 void QzbConfigFile::State::addLine(std::string_view text, int number, std::string& pendingComment,
                                    bool& pending) {
-  const std::string_view line = trimmed(text);
+  const std::string_view line = trimmedOptionText(text);
   if (!line.empty() && line.front() == '#') {
     setText(number, std::string(line));
     pendingComment.assign(line.substr(1));
@@ -214,8 +189,8 @@ void QzbConfigFile::State::addLine(std::string_view text, int number, std::strin
     pending = false;
     return;
   }
-  const std::string_view key = trimmed(line.substr(0, equals));
-  const std::string_view value = trimmed(line.substr(equals + 1));
+  const std::string_view key = trimmedOptionText(line.substr(0, equals));
+  const std::string_view value = trimmedOptionText(line.substr(equals + 1));
   const bool commented = pending && !pendingComment.empty();
   // A comment directly above is written with the entry, so the entry takes its line.
   const int record = commented ? number - 1 : number;
@@ -226,7 +201,11 @@ void QzbConfigFile::State::addLine(std::string_view text, int number, std::strin
   const auto found = entries.find(foldedKey);
   if (found != entries.end()) {
     EntryRecord& entry = found->second;
-    turnIntoText(entry, joined(key, "=", entry.value));
+    if (entry.line != kNoLine) {
+      turnIntoText(entry, joined(key, "=", entry.value));
+    } else {
+      addedKeys.erase(foldedKey);  // the file now has a line for the key set before
+    }
     entry.hasComment = commented;
     entry.comment = commented ? pendingComment : std::string();
     entry.value.assign(value);
@@ -288,11 +267,16 @@ bool QzbConfigFile::State::writeFile(QzbTxtFile& file) {
   bool first = true;
   for (const LineRecord& line : lines) {
     if (line.kind == LineRecord::kAbsent) continue;
-    if (first && line.text.compare(0, 3, "\xEF\xBB\xBF") == 0 && !file.write("\xEF\xBB\xBF")) {
+    const std::string_view firstText = line.comment.empty() ? line.text : std::string_view("#");
+    if (first && firstText.compare(0, 3, "\xEF\xBB\xBF") == 0 && !file.write("\xEF\xBB\xBF")) {
       return false;
     }
     first = false;
     if (line.kind == LineRecord::kText) {
+      if (!line.comment.empty()) {
+        text = joined("#", line.comment);
+        if (!file.writeln(text.c_str())) return false;
+      }
       if (!file.writeln(line.text.c_str())) return false;
     } else if (line.kind == LineRecord::kEntry) {
       const auto entry = entries.find(folded(line.text));
@@ -415,18 +399,23 @@ bool QzbConfigFile::getNextEntry(bool first, QzbString* key, QzbString* value) {
   });
 }
 
-void QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
-  if (state_ == nullptr) return;
-  qzbNoThrow([&] {
-    std::string foldedKey = folded(bytesOf(key));
+bool QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
+  if (state_ == nullptr) return false;
+  const std::string_view keyText = bytesOf(key);
+  if (!state_->writable(keyText, bytesOf(value))) return false;
+  // A file's values are read without white space at their ends, so none is kept here either.
+  const std::string_view valueText = trimmedOptionText(bytesOf(value));
+  return qzbNoThrow(false, [&] {
+    std::string foldedKey = folded(keyText);
     const auto entry = state_->entries.find(foldedKey);
     if (entry != state_->entries.end()) {
-      entry->second.value.assign(bytesOf(value));
-      return;
+      entry->second.value.assign(valueText);
+      return true;
     }
     state_->addedKeys.insert(foldedKey);
-    state_->insert(std::move(foldedKey), EntryRecord{std::string(bytesOf(key)), std::string(),
-                                                     false, std::string(bytesOf(value)), -1});
+    state_->insert(std::move(foldedKey), EntryRecord{std::string(keyText), std::string(), false,
+                                                     std::string(valueText), kNoLine});
+    return true;
   });
 }
 
@@ -436,7 +425,7 @@ void QzbConfigFile::deleteEntry(const QzbString& key) {
     const std::string foldedKey = folded(bytesOf(key));
     const auto entry = state_->entries.find(foldedKey);
     if (entry == state_->entries.end()) return;
-    if (entry->second.line >= 1) {
+    if (entry->second.line != kNoLine) {
       state_->turnIntoText(entry->second,
                            joined("#-DELETED ", bytesOf(key), "=", entry->second.value));
     } else {
@@ -454,13 +443,17 @@ QzbString QzbConfigFile::getEntryComment(const QzbString& key) {
   });
 }
 
-void QzbConfigFile::setEntryComment(const QzbString& key, const QzbString& comment) {
-  if (state_ == nullptr) return;
-  qzbNoThrow([&] {
-    if (EntryRecord* entry = state_->find(key)) {
-      entry->hasComment = !comment.isNull();
-      entry->comment.assign(bytesOf(comment));
-    }
+bool QzbConfigFile::setEntryComment(const QzbString& key, const QzbString& comment) {
+  if (state_ == nullptr) return false;
+  if (!state_->writable(bytesOf(comment))) return false;
+  // A comment line is read without white space at its end.
+  const std::string_view text = trimmedOptionTextEnd(bytesOf(comment));
+  return qzbNoThrow(false, [&] {
+    EntryRecord* entry = state_->find(key);
+    if (entry == nullptr) return false;
+    entry->hasComment = !comment.isNull();
+    entry->comment.assign(text);
+    return true;
   });
 }
 
