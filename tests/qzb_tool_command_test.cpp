@@ -2,10 +2,12 @@
 // before "--", help and the generated completion and manual page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 
 #include "file_fixture.h"
+#include "json_read.h"
 #include "tool_run.h"
 
 namespace {
@@ -247,4 +249,57 @@ TEST(QzbToolCommand, HelpVerbIsVerbHelp) {
   const ToolResult unknown = runTool("help string title");
   EXPECT_NE(unknown.err.find("qzb string: unknown verb 'title'"), std::string::npos) << unknown.err;
   EXPECT_EQ(unknown.exitCode, 2);
+}
+
+// --json prints one document that Python reads, with the fields of the text form.
+TEST(QzbToolCommand, JsonDocumentsReadByPython) {
+  const ScratchDirectory scratch;
+  putFile(scratch.file("bad\xFF\nname"), "abc");
+  const std::string table = scratch.file("table.csv");
+  putFile(table, "id,\"say \"\"hi\"\"\"\n1,x\n2,\n");
+  struct Case {
+    std::string arguments;
+    std::string expression;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"ls --json " + scratch.path().string() + " --files", "[(e['kind'], e['size'], e['writable']) for e in d]",
+       R"([["file", 3, true], ["file", 23, true]])"},
+      // A name that is no UTF-8 comes back byte for byte through surrogateescape.
+      {"ls --json " + scratch.path().string(),
+       "sorted(e['name'].encode('utf-8', 'surrogateescape').hex() for e in d)",
+       R"(["626164ff0a6e616d65", "7461626c652e637376"])"},
+      {"detect --json --header " + table, "d",
+       R"([{"fitted": 2, "name": "id", "type": "integer", "values": 2}, )"
+       R"({"fitted": 1, "name": "say \"hi\"", "type": "text", "values": 2}])"},
+      {"detect --json --value 2.5", "d", R"({"kind": "real"})"},
+      {"decimal --json div 1 3", "[d['truncated'], d['failed'], d['conditions'], len(d['result'])]",
+       R"([true, false, ["rounded", "inexact"], 54])"},
+      {"decimal --json sql 12.345 5 2", "d",
+       R"({"conditions": [], "failed": false, "magnitude": "1234", "precision": 5, "scale": 2, )"
+       R"("sign": 1})"},
+      {"date --json --order ymd 2009-01-31 2009-02-01", "[(e['text'], e['serial'], e['weekday']) for e in d]",
+       R"([["2009-01-31", 39844, "Saturday"], ["2009-02-01", 39845, "Sunday"]])"},
+      {"uri parse --json 'qzr://main/jobs/load(Job)'",
+       "[d['class'], d['escaped_text'], d['root_folder'], d['query'], d['parent_folder']]",
+       R"j(["repository", "qzr://main/jobs/load(Job)", false, null, "qzr://main/jobs(Folder)"])j"},
+      {"uri parse --json \"qzwt://t?id=Integer'42',x#count=5\"", "[d['columns'], d['range']]",
+       R"([[{"name": "id", "type": "Integer", "value": "42"}, )"
+       R"({"name": "x", "type": "Unknown", "value": null}], null])"},
+      {"attrs --json 'a=1; b; k=\"x\ty\"'", "d",
+       R"([{"name": "a", "value": "1"}, {"name": null, "value": "b"}, )"
+       R"({"name": "k", "value": "\"x\ty\""}])"},
+      {"info --json", "[sorted(d), sorted(d['memory_pool'])]",
+       R"([["error_location", "memory_pool", "message_catalogue", "version"], )"
+       R"(["frees", "large", "med", "small", "tiny", "total", "unmanaged"]])"},
+      {std::string("options --json --home ") + QZB_EXAMPLE_HOME,
+       "[d['WAREHOUSE_PASSWORD'], d['REPORT_DIRECTORY']]", R"(["********", "/srv/site/reports"])"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    const ToolResult r = runTool(c.arguments, "LC_ALL=C");
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line: " << r.out;
+    EXPECT_EQ(pythonReads(r.out, c.expression), c.expected) << r.out;
+  }
 }

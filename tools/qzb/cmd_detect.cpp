@@ -13,6 +13,7 @@
 #include "command.h"
 #include "delimited.h"
 #include "input.h"
+#include "json.h"
 #include "printable.h"
 
 namespace {
@@ -39,6 +40,7 @@ struct Options {
   bool header = false;
   std::uint64_t sample = 0;  // data records to read, 0 for all
   std::string value;
+  bool json = false;
 };
 
 struct Column {
@@ -170,8 +172,19 @@ int detectFile(const Options& options, char delimiter) {
     std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), reader->error().c_str());
     return 1;
   }
-  if (columns.empty()) {
-    std::fprintf(stderr, "qzb detect: %s holds no records\n", path.c_str());
+  if (columns.empty()) std::fprintf(stderr, "qzb detect: %s holds no records\n", path.c_str());
+  if (options.json) {
+    qzb::JsonWriter json;
+    json.beginArray();
+    for (const Column& column : columns) {
+      json.beginObject()
+          .member("name", column.name)
+          .member("type", kindNames[proposal(column)])
+          .member("fitted", static_cast<unsigned long long>(nonEmpty(column)))
+          .member("values", static_cast<unsigned long long>(column.values))
+          .endObject();
+    }
+    json.endArray().print();
     return 0;
   }
   for (const Column& column : columns) {
@@ -182,14 +195,18 @@ int detectFile(const Options& options, char delimiter) {
   return 0;
 }
 
-int detectValue(const std::string& text) {
+int detectValue(const std::string& text, bool asJson) {
   QzbString value;
   value.assign(text.c_str());
   if (value.isNull()) {
     std::fprintf(stderr, "qzb detect: out of memory\n");
     return 1;
   }
-  std::printf("%s\n", kindNames[determineType(value)]);
+  const char* kind = kindNames[determineType(value)];
+  if (asJson)
+    qzb::JsonWriter().beginObject().member("kind", kind).endObject().print();
+  else
+    std::printf("%s\n", kind);
   return 0;
 }
 
@@ -219,6 +236,7 @@ qzb::RegisterCommand detect([](CLI::App& app) {
   command->add_option("--value", options->value, "Print the kind of this one text instead")
       ->type_name("TEXT")
       ->excludes(file);
+  qzb::addJsonFlag(command, &options->json);
   command->callback([options, command] {
     const bool single = command->count("--value") > 0;
     if (!single && command->count("FILE") == 0) throw CLI::RequiredError("FILE or --value");
@@ -226,8 +244,9 @@ qzb::RegisterCommand detect([](CLI::App& app) {
     if (!delimiterOf(options->delimiter, &delimiter))
       throw CLI::ValidationError("--delimiter",
                                  "one character other than a quote or a line break, or \\t");
-    qzb::exitCode() = qzb::withLibrary(
-        [&] { return single ? detectValue(options->value) : detectFile(*options, delimiter); });
+    qzb::exitCode() = qzb::withLibrary([&] {
+      return single ? detectValue(options->value, options->json) : detectFile(*options, delimiter);
+    });
   });
 });
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "command.h"
+#include "json.h"
 
 namespace {
 
@@ -19,65 +20,126 @@ QzbString owned(const std::string& text) {
   return s;
 }
 
-void printText(const char* key, const QzbString& value) {
-  if (value.isNull())
-    std::printf("%s: null\n", key);
-  else
-    std::printf("%s: \"%s\"\n", key, value.asCstr());
+// The fields of a parsed URI: "label: value" lines, or the members of one JSON object whose
+// keys are the labels with "_" for each space.
+class Fields {
+ public:
+  explicit Fields(bool json) : json_(json) {
+    if (json_) writer_.beginObject();
+  }
+  void text(const char* label, const QzbString& value) {
+    if (json_) {
+      writer_.member(key(label), value);
+    } else if (value.isNull()) {
+      std::printf("%s: null\n", label);
+    } else {
+      std::printf("%s: \"%s\"\n", label, value.asCstr());
+    }
+  }
+  // A word of the tool's own, printed without quotes.
+  void word(const char* label, const char* value) {
+    if (json_)
+      writer_.member(key(label), value);
+    else
+      std::printf("%s: %s\n", label, value);
+  }
+  void yesNo(const char* label, bool value) {
+    if (json_)
+      writer_.member(key(label), value);
+    else
+      std::printf("%s: %s\n", label, value ? "yes" : "no");
+  }
+  void columns(QzWorkTableURI* uri) {
+    if (json_) writer_.key("columns").beginArray();
+    for (int i = 0; i < uri->getColumnCount(); ++i) {
+      QzbString name, value;
+      int type = 0;
+      uri->getColumn(i, &name, &value, &type);
+      const char* typeName = qzbTypeToString(static_cast<qzbType>(type));
+      if (json_) {
+        writer_.beginObject()
+            .member("name", name)
+            .member("type", typeName)
+            .member("value", value)
+            .endObject();
+      } else {
+        std::printf("column %d: \"%s\" %s %s%s%s\n", i, name.asCstr(), typeName,
+                    value.isNull() ? "null" : "\"", value.isNull() ? "" : value.asCstr(),
+                    value.isNull() ? "" : "\"");
+      }
+    }
+    if (json_) writer_.endArray();
+  }
+  void range(QzWorkTableURI* uri) {
+    int64 start = 0, count = 0;
+    const bool given = uri->getRange(&start, &count);
+    if (!json_) {
+      if (given)
+        std::printf("range: start %lld, count %lld\n", static_cast<long long>(start),
+                    static_cast<long long>(count));
+      else
+        std::printf("range: none\n");
+    } else if (given) {
+      writer_.key("range").beginObject().member("start", static_cast<long long>(start));
+      writer_.member("count", static_cast<long long>(count)).endObject();
+    } else {
+      writer_.key("range").null();
+    }
+  }
+  // Ends the JSON document and prints it.
+  void finish() {
+    if (json_) writer_.endObject().print();
+  }
+
+ private:
+  static std::string key(const char* label) {
+    std::string name = label;
+    for (char& c : name)
+      if (c == ' ') c = '_';
+    return name;
+  }
+
+  const bool json_;
+  qzb::JsonWriter writer_;
+};
+
+void printCommon(QzURI* uri, Fields& fields) {
+  fields.text("scheme", uri->getScheme());
+  fields.text("server", uri->getServer());
+  fields.text("path", uri->getPath());
+  fields.text("query", uri->getQuery());
+  fields.text("fragment", uri->getFragment());
+  fields.text("text", uri->getURIString());
+  fields.text("escaped text", uri->getEscapedURIString());
 }
 
-void printCommon(QzURI* uri) {
-  printText("scheme", uri->getScheme());
-  printText("server", uri->getServer());
-  printText("path", uri->getPath());
-  printText("query", uri->getQuery());
-  printText("fragment", uri->getFragment());
-  printText("text", uri->getURIString());
-  printText("escaped text", uri->getEscapedURIString());
-}
-
-void printRepository(QzReposURI* uri) {
-  printText("object type", uri->getObjectType());
-  printText("object name", uri->getObjectName());
-  printText("local text", uri->getLocalURIString());
-  std::printf("root folder: %s\n", uri->isRootFolder() ? "yes" : "no");
+void printRepository(QzReposURI* uri, Fields& fields) {
+  fields.text("object type", uri->getObjectType());
+  fields.text("object name", uri->getObjectName());
+  fields.text("local text", uri->getLocalURIString());
+  fields.yesNo("root folder", uri->isRootFolder());
   QzReposURI* parent = uri->getParentFolder();
-  printText("parent folder", parent != nullptr ? parent->getURIString() : QzbString());
+  fields.text("parent folder", parent != nullptr ? parent->getURIString() : QzbString());
   if (parent != nullptr) parent->release();
 }
 
-void printData(QzDataURI* uri) {
-  printText("source name", uri->getSourceName());
-  printText("source type", uri->getSourceType());
-  printText("level 1", uri->getLevel1());
-  printText("level 2", uri->getLevel2());
-  printText("level 3", uri->getLevel3());
-  printText("item", uri->getItemName());
-  printText("host name", uri->getHostName());
+void printData(QzDataURI* uri, Fields& fields) {
+  fields.text("source name", uri->getSourceName());
+  fields.text("source type", uri->getSourceType());
+  fields.text("level 1", uri->getLevel1());
+  fields.text("level 2", uri->getLevel2());
+  fields.text("level 3", uri->getLevel3());
+  fields.text("item", uri->getItemName());
+  fields.text("host name", uri->getHostName());
 }
 
-void printWorkTable(QzWorkTableURI* uri) {
-  printText("table", uri->getTableName());
-  for (int i = 0; i < uri->getColumnCount(); ++i) {
-    QzbString name, value;
-    int type = 0;
-    uri->getColumn(i, &name, &value, &type);
-    std::printf("column %d: \"%s\" %s ", i, name.asCstr(),
-                qzbTypeToString(static_cast<qzbType>(type)));
-    if (value.isNull())
-      std::printf("null\n");
-    else
-      std::printf("\"%s\"\n", value.asCstr());
-  }
-  int64 start = 0, count = 0;
-  if (uri->getRange(&start, &count))
-    std::printf("range: start %lld, count %lld\n", static_cast<long long>(start),
-                static_cast<long long>(count));
-  else
-    std::printf("range: none\n");
+void printWorkTable(QzWorkTableURI* uri, Fields& fields) {
+  fields.text("table", uri->getTableName());
+  fields.columns(uri);
+  fields.range(uri);
 }
 
-int parse(const std::string& text) {
+int parse(const std::string& text, bool json) {
   QzURI* uri = getURIFromURIString(owned(text));
   if (uri == nullptr) {
     std::fprintf(stderr, "qzb uri: not a URI (or a work table with a rejected column): %s\n",
@@ -85,14 +147,17 @@ int parse(const std::string& text) {
     return 1;
   }
   const bool workTable = text.compare(0, 7, "qzwt://") == 0;
-  std::printf("class: %s\n", uri->asReposURI() != nullptr  ? "repository"
-                             : uri->asDataURI() != nullptr ? "data"
-                             : workTable                   ? "work table"
-                                                           : "generic");
-  printCommon(uri);
-  if (uri->asReposURI() != nullptr) printRepository(uri->asReposURI());
-  if (uri->asDataURI() != nullptr) printData(uri->asDataURI());
-  if (workTable) printWorkTable(static_cast<QzWorkTableURI*>(uri));
+  const char* kind = uri->asReposURI() != nullptr  ? "repository"
+                     : uri->asDataURI() != nullptr ? "data"
+                     : workTable                   ? "work table"
+                                                   : "generic";
+  Fields fields(json);
+  fields.word("class", kind);
+  printCommon(uri, fields);
+  if (uri->asReposURI() != nullptr) printRepository(uri->asReposURI(), fields);
+  if (uri->asDataURI() != nullptr) printData(uri->asDataURI(), fields);
+  if (workTable) printWorkTable(static_cast<QzWorkTableURI*>(uri), fields);
+  fields.finish();
   uri->release();
   return 0;
 }
@@ -258,9 +323,12 @@ qzb::RegisterCommand uri([](CLI::App& app) {
 
   CLI::App* parseCommand = command->add_subcommand("parse", "Print the class and components");
   auto parseText = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
   parseCommand->add_option("TEXT", *parseText, "URI text")->required();
-  parseCommand->callback(
-      [parseText] { qzb::exitCode() = qzb::withLibrary([&] { return parse(*parseText); }); });
+  qzb::addJsonFlag(parseCommand, json.get());
+  parseCommand->callback([parseText, json] {
+    qzb::exitCode() = qzb::withLibrary([&] { return parse(*parseText, *json); });
+  });
 
   CLI::App* buildCommand = command->add_subcommand(
       "build",
