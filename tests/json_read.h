@@ -1,10 +1,10 @@
 // Test helper: a JSON document as Python's json module reads it.
 #pragma once
 
-#include <cstdio>
 #include <string>
 
 #include "file_fixture.h"
+#include "tool_run.h"
 
 // `expression` over the document `d` as Python's json reads it, printed by json.dumps with
 // sorted keys; the document must be strict UTF-8. "ERROR ..." when Python cannot read it.
@@ -23,13 +23,8 @@ inline std::string pythonReads(const std::string& document, const std::string& e
       "    print('ERROR', repr(error))\n";
   putFile(scratch.file("read.py"), script);
   // Debian's interpreter, whatever python3 comes first on the PATH.
-  FILE* output =
-      popen(("/usr/bin/python3 '" + scratch.file("read.py") + "' '" + path + "'").c_str(), "r");
-  std::string result;
-  if (output == nullptr) return "ERROR no python";
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, output) != nullptr) result += buffer;
-  pclose(output);
+  std::string result =
+      shellOutput("/usr/bin/python3 '" + scratch.file("read.py") + "' '" + path + "'");
   if (!result.empty() && result.back() == '\n') result.pop_back();
   return result;
 }

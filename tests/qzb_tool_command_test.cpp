@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "file_fixture.h"
 #include "json_read.h"
@@ -263,7 +265,8 @@ TEST(QzbToolCommand, JsonDocumentsReadByPython) {
     std::string expected;
   };
   const Case cases[] = {
-      {"ls --json " + scratch.path().string() + " --files", "[(e['kind'], e['size'], e['writable']) for e in d]",
+      {"ls --json " + scratch.path().string() + " --files",
+       "[(e['kind'], e['size'], e['writable']) for e in d]",
        R"([["file", 3, true], ["file", 23, true]])"},
       // A name that is no UTF-8 comes back byte for byte through surrogateescape.
       {"ls --json " + scratch.path().string(),
@@ -278,7 +281,8 @@ TEST(QzbToolCommand, JsonDocumentsReadByPython) {
       {"decimal --json sql 12.345 5 2", "d",
        R"({"conditions": [], "failed": false, "magnitude": "1234", "precision": 5, "scale": 2, )"
        R"("sign": 1})"},
-      {"date --json --order ymd 2009-01-31 2009-02-01", "[(e['text'], e['serial'], e['weekday']) for e in d]",
+      {"date --json --order ymd 2009-01-31 2009-02-01",
+       "[(e['text'], e['serial'], e['weekday']) for e in d]",
        R"([["2009-01-31", 39844, "Saturday"], ["2009-02-01", 39845, "Sunday"]])"},
       {"uri parse --json 'qzr://main/jobs/load(Job)'",
        "[d['class'], d['escaped_text'], d['root_folder'], d['query'], d['parent_folder']]",
@@ -302,4 +306,63 @@ TEST(QzbToolCommand, JsonDocumentsReadByPython) {
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 1) << "one line: " << r.out;
     EXPECT_EQ(pythonReads(r.out, c.expression), c.expected) << r.out;
   }
+}
+
+// The verbs under `path` ("" for qzb's own), as its help lists them.
+std::vector<std::string> verbsInHelp(const std::string& path) {
+  const std::string help = runTool(path + " --help").out;
+  std::vector<std::string> verbs;
+  const std::size_t list = help.find("Subcommands:\n");
+  if (list == std::string::npos) return verbs;
+  std::istringstream lines(help.substr(list + 13));
+  std::string line;
+  while (std::getline(lines, line) && line.rfind("  ", 0) == 0) {
+    verbs.push_back(line.substr(2, line.find(' ', 2) - 2));
+  }
+  return verbs;
+}
+
+// What the generated bash completion offers for the words typed after "qzb".
+std::string completions(const std::string& script, const std::string& words) {
+  const std::string out = shellOutput(
+      "bash -c 'source \"$0\"; COMP_WORDS=(qzb " + words +
+      "); COMP_CWORD=$((${#COMP_WORDS[@]} - 1)); _qzb; echo \"${COMPREPLY[*]}\"' '" + script + "'");
+  return out.substr(0, out.find('\n'));
+}
+
+// The manual page and the bash completion are made at build time from the tool: each is
+// what the tool makes now, and every verb appears in both.
+TEST(QzbToolCommand, ManualPageAndCompletionHoldEveryVerb) {
+  const std::string directory = QZB_TOOL_DOCUMENTS_DIR;
+  const std::string page = takeFile(directory + "/qzb.1");
+  const std::string script = directory + "/qzb.bash-completion";
+  EXPECT_EQ(page, runTool("--manual-page").out);
+  EXPECT_EQ(takeFile(script), runTool("--bash-completion").out);
+  const std::vector<std::string> top = verbsInHelp("");
+  ASSERT_GT(top.size(), 20u);
+  std::string all;
+  for (const std::string& verb : top) all += (all.empty() ? "" : " ") + verb;
+  EXPECT_EQ(completions(script, "\"\""), all);
+  EXPECT_EQ(completions(script, "help \"\""), all);
+  for (const std::string& verb : top) {
+    SCOPED_TRACE(verb);
+    EXPECT_NE(page.find(".SS \"qzb " + verb + "\"\n"), std::string::npos);
+    std::string below;
+    for (const std::string& sub : verbsInHelp(verb)) {
+      below += (below.empty() ? "" : " ") + sub;
+      std::string roffName = verb + " " + sub;
+      for (std::size_t at = 0; (at = roffName.find('-', at)) != std::string::npos; at += 2)
+        roffName.replace(at, 1, "\\-");
+      EXPECT_NE(page.find(".SS \"qzb " + roffName + "\"\n"), std::string::npos) << sub;
+    }
+    if (!below.empty()) {
+      EXPECT_EQ(completions(script, verb + " \"\""), below);
+    }
+  }
+  EXPECT_EQ(completions(script, "template render --va"), "--var --vars");
+  EXPECT_EQ(completions(script, "--"), "--help --version");
+  // After "--" the words are the program's: nothing of qzb's is offered.
+  EXPECT_EQ(completions(script, "run -- sh --"), "");
+  EXPECT_EQ(shellOutput("groff -man -Tutf8 -ww -z " + directory + "/qzb.1 2>&1; echo $?"), "0\n")
+      << "the page formats without a warning";
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "command.h"
+#include "generate.h"
 
 namespace qzb {
 
@@ -181,6 +182,21 @@ int run(int argc, char** argv) {
   app.footer(exitCodes);
   for (const auto& setup : qzb::commandRegistry()) setup(app);
   addHelpVerb(app);
+  // Hidden: what the build installs beside the tool, made from the verbs registered above.
+  app.add_flag_callback("--bash-completion",
+                        [&app] {
+                          std::fputs(qzb::bashCompletion(app).c_str(), stdout);
+                          throw CLI::Success();
+                        })
+      ->group("");
+  app.add_flag_callback(
+         "--manual-page",
+         [&app] {
+           std::fputs(qzb::manualPage(app, std::string("qzb ") + qzbVersion(), exitCodes).c_str(),
+                      stdout);
+           throw CLI::Success();
+         })
+      ->group("");
   oneValuePerOption(app);
   try {
     app.parse(argc, argv);
