@@ -229,6 +229,40 @@ TEST_F(ConfigFileTest, EditsReadBackAsSet) {
   EXPECT_STREQ(again.getEntryComment(QzbString("spaced", true)).asCstr(), " lead kept");
 }
 
+// Deleting most entries, re-adding some and copying: every remaining entry is still found
+// and written, in the object and in its copy.
+TEST_F(ConfigFileTest, ManyDeletionsKeepTheRest) {
+  std::string content;
+  for (int i = 0; i < 100; ++i) content += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  QzbConfigFile config;
+  ASSERT_TRUE(config.read(file("in.cfg", content)));
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    if (i % 5 != 0) config.deleteEntry(QzbString(key.c_str(), false));
+    if (i % 10 == 1) config.setEntry(QzbString(key.c_str(), false), QzbString("again", true));
+  }
+  for (int i = 0; i < 100; ++i) {
+    if (i % 5 == 0) expected += "K" + std::to_string(i) + "=" + std::to_string(i) + ";";
+    if (i % 10 == 1) expected += "k" + std::to_string(i) + "=again;";
+  }
+  QzbConfigFile copy(config);
+  config.clear();
+  EXPECT_EQ(config.getEntryCount(), 0);
+  EXPECT_EQ(copy.getEntryCount(), 30);
+  ASSERT_TRUE(copy.write(path("out.cfg")));
+  QzbConfigFile again;
+  ASSERT_TRUE(again.read(path("out.cfg")));
+  EXPECT_EQ(entries(again), entries(copy));
+  // Key order compares folded keys byte by byte: K0 K10 K11 ... as "k0" "k10" "k11".
+  std::string sorted;
+  for (const std::string& key : {std::string("K0"), std::string("K10"), std::string("k11")}) {
+    sorted += key + "=" + std::string(copy.getEntry(QzbString(key.c_str(), false)).asCstr()) + ";";
+  }
+  EXPECT_EQ(sorted, "K0=0;K10=10;k11=again;");
+  EXPECT_EQ(entries(copy).size(), expected.size());
+}
+
 TEST_F(ConfigFileTest, DuplicateWrittenBackReadsAsTheLaterValue) {
   QzbConfigFile config;
   ASSERT_TRUE(config.read(file("in.cfg", "k=1\nK=2\n")));

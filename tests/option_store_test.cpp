@@ -114,10 +114,15 @@ TEST_F(OptionStoreTest, DeletingIsNotQuadratic) {
     qzbClearConfigOptions(S("bulk"));
     return taken.count() / count;
   };
-  deleteAll(2000);  // warm-up
-  const double small = deleteAll(2000);
-  const double large = deleteAll(16000);
-  EXPECT_LT(large / small, 4.0);
+  // The fastest of a few runs, which other work on the machine slows least.
+  const auto fastest = [&](int count) {
+    double best = deleteAll(count);
+    for (int run = 0; run < 4; ++run) best = std::min(best, deleteAll(count));
+    return best;
+  };
+  const double small = fastest(2000);
+  const double large = fastest(16000);
+  EXPECT_LT(large / small, 4.0) << small << " s against " << large << " s an option";
 }
 
 TEST_F(OptionStoreTest, SetsByName) {

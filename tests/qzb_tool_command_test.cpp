@@ -140,11 +140,13 @@ TEST(QzbToolCommand, ErrorsNameTheirFileOrValue) {
   const Case cases[] = {
       {"config set " + scratch.file("nodir/x.cfg") + " K V",
        "qzb config: cannot write '" + scratch.file("nodir/x.cfg") +
-           "': File operation failed: No such file or directory\n"},
-      {"config list " + badText, "qzb config: cannot read '" + badText +
-                                     "': line 2, byte offset 6: The text file holds bytes"},
+           "': Failed to replace the file '" + scratch.file("nodir/x.cfg") +
+           "': No such file or directory\n"},
+      {"config list " + badText,
+       "qzb config: cannot read '" + badText +
+           "': The text file holds bytes that are not valid in its character encoding. (line 2)\n"},
       {"overlay " + badText + " " + missing + " list",
-       "qzb overlay: cannot read '" + badText + "': line 2, byte offset 6: "},
+       "qzb overlay: cannot read '" + badText + "': The text file holds bytes"},
       {"records " + missing + " --length 6",
        "qzb records: cannot read '" + missing + "': No such file or directory\n"},
       {"mail --to a --subject s --command true --attach " + missing,
@@ -231,8 +233,8 @@ TEST(QzbToolCommand, DashReadsStandardInput) {
   }
   const ToolResult bad = runTool("config list -", "printf 'a=1\\nb=\\377\\n' |");
   EXPECT_EQ(bad.err,
-            "qzb config: cannot read standard input: line 2, byte offset 6: The text file holds "
-            "bytes that are not valid in its character encoding.\n");
+            "qzb config: cannot read standard input: The text file holds bytes that are not "
+            "valid in its character encoding. (line 2)\n");
   EXPECT_EQ(bad.exitCode, 1);
   EXPECT_EQ(runTool("config set - a 1", "true |").exitCode, 2);
   EXPECT_EQ(runTool("records - --length 2 --record 3", "printf 'aabb' |").err,

@@ -99,7 +99,7 @@ class QZB_EXPORT QzbConfigOptions {
   virtual bool readConfigFile(QzbConfigFile& file) = 0;
   /// Every file of the directory whose name ends in "." + extension (any letter case; every
   /// file when the extension is empty), read together; false when the directory cannot be
-  /// listed.
+  /// listed or one of its files cannot be read (the others are read all the same).
   virtual bool readConfigDirectory(const QzbString& directory, const QzbString& extension) = 0;
   /// The reason of the last failed readConfigDirectory.
   virtual QzbString getErrorMessage() = 0;

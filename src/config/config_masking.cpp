@@ -6,12 +6,12 @@
 
 #include "qzbase/config.h"
 #include "src/core/no_throw.h"
+#include "src/frame/startup_options.h"
 #include "src/text/string_internal.h"
 
 namespace {
 
 constexpr std::string_view kMask = "********";
-constexpr std::string_view kServerLocation = "BASE/AUTH_SERVER_LOC";
 
 // Name segments that say the option holds a secret.
 constexpr std::array<std::string_view, 12> kSecretSegments = {
@@ -142,7 +142,7 @@ QzbString qzbMaskOptionValue(const QzbString& key, const QzbString& value) {
   // Without memory for the masked copy nothing is shown rather than the secret.
   return qzbNoThrow(QzbString(), [&] {
     std::string text(QzbStringAccess::bytes(value));
-    maskAssignedPasswords(text, equalsIgnoringCase(name, kServerLocation));
+    maskAssignedPasswords(text, equalsIgnoringCase(name, qzbopt::kAuthServerLocation));
     maskUrlPasswords(text);
     return QzbString(text.c_str(), false);
   });

@@ -167,16 +167,20 @@ bool QzbConfigOptionsImpl::readConfigDirectory(const QzbString& directory,
     return false;
   }
   QzbConfigFile files;
+  bool complete = true;
   while (listing.next()) {
     const QzbString path = listing.getFullPathName();
     if (suffix.length() > 0 &&
         path.right(static_cast<int>(suffix.length())).compare(suffix, false) != 0) {
       continue;
     }
-    files.read(path);  // a file that cannot be read is passed over
+    // A file that cannot be read is passed over; the others are still read.
+    if (files.read(path)) continue;
+    complete = false;
+    errorText_ = qzbStringFormat("'%s': %s", path.asCstr(), files.getErrorMessage().asCstr());
   }
   readConfigFile(files);
-  return true;
+  return complete;
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include "qzbase/config.h"
 #include "src/config/option_text.h"
+#include "src/config/private_state.h"
 #include "src/core/no_throw.h"
 #include "src/text/string_internal.h"
 
@@ -29,14 +30,10 @@ QzbConfigOverlay::~QzbConfigOverlay() {
 }
 
 QzbConfigOverlay::QzbConfigOverlay(const QzbConfigOverlay& other)
-    : state_(other.state_ == nullptr ? nullptr : new (std::nothrow) State) {
-  if (state_ != nullptr) qzbNoThrow([&] { *state_ = *other.state_; });
-}
+    : state_(copiedState(other.state_)) {}
 
 QzbConfigOverlay& QzbConfigOverlay::operator=(const QzbConfigOverlay& other) {
-  if (this != &other && state_ != nullptr && other.state_ != nullptr) {
-    qzbNoThrow([&] { *state_ = *other.state_; });
-  }
+  assignState(state_, other.state_);
   return *this;
 }
 

@@ -21,33 +21,12 @@ int usage(const char* verb, const char* text) {
   return qzb::kExitUsage;
 }
 
-// Where the text of a file that the library could not read goes wrong: "line N, byte
-// offset M: " before the first invalid byte, or nothing when no line fails to read.
-std::string invalidPlace(const std::string& path) {
-  QzbTxtFile text;
-  if (!text.open(path.c_str(), QzbTxtFile::Read, QzbEncodingDetect, QzbTxtFileSkipMark)) return "";
-  char buffer[4096];
-  long long line = 1;
-  for (;;) {
-    bool complete = false;
-    const int n = text.readln(buffer, sizeof buffer, &complete);
-    if (n == -2) return "";
-    if (n < 0) break;
-    if (complete) ++line;
-  }
-  const long long offset = text.getErrorOffset();
-  return "line " + std::to_string(line) +
-         (offset >= 0 ? ", byte offset " + std::to_string(offset) : std::string()) + ": ";
-}
-
-// Says why the library could not read or write the file at `path`; for a read, where in the
-// file read (`readPath`: the copy of standard input for "-") things went wrong.
+// Says why the library could not read or write the file at `path` (the library's reason
+// names the line of a text that is not valid).
 void reportFileError(const char* verb, const char* action, const std::string& path,
-                     const QzbString& reason, const std::string& readPath = "") {
-  const std::string place = readPath.empty() ? "" : invalidPlace(readPath);
+                     const QzbString& reason) {
   const std::string name = path == qzb::kStandardInput ? qzb::shownName(path) : "'" + path + "'";
-  std::fprintf(stderr, "qzb %s: cannot %s %s: %s%s\n", verb, action, name.c_str(), place.c_str(),
-               reason.asCstr());
+  std::fprintf(stderr, "qzb %s: cannot %s %s: %s\n", verb, action, name.c_str(), reason.asCstr());
 }
 
 // The file's content, or an empty object for a file that does not exist yet. Standard
@@ -60,7 +39,7 @@ bool readIfPresent(QzbConfigFile& file, const std::string& path, bool mayBeMissi
   const std::string readPath = qzb::readerPath("config", path, &spool);
   if (readPath.empty()) return false;
   if (file.read(S(readPath))) return true;
-  reportFileError("config", "read", path, file.getErrorMessage(), readPath);
+  reportFileError("config", "read", path, file.getErrorMessage());
   return false;
 }
 
@@ -132,14 +111,14 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
   QzbConfigOverlay overlay;
   if (!qzb::checkInput("overlay", basePath)) return 1;
   if (!overlay.readBase(S(basePath))) {
-    reportFileError("overlay", "read", basePath, overlay.getErrorMessage(), basePath);
+    reportFileError("overlay", "read", basePath, overlay.getErrorMessage());
     return 1;
   }
   std::error_code error;
   const bool userExists = std::filesystem::exists(userPath, error);
   if (userExists && !qzb::checkInput("overlay", userPath)) return 1;
   if (!overlay.readOverlay(S(userPath)) && userExists) {
-    reportFileError("overlay", "read", userPath, overlay.getErrorMessage(), userPath);
+    reportFileError("overlay", "read", userPath, overlay.getErrorMessage());
     return 1;
   }
   if (action == "list" && words.size() == 1) {
