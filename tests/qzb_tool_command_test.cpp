@@ -35,6 +35,7 @@ TEST(QzbToolCommand, InputsThatAreNoReadableFileAreRefused) {
       "records @ --length 4",
       "detect @",
       "mail --to a --subject s --command true --attach @",
+      "options --home " QZB_EXAMPLE_HOME " --config @",
   };
   const std::string inputs[] = {scratch.path().string(), fifo, "/proc/self/mem"};
   for (const std::string verb : verbs) {

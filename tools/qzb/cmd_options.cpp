@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "input.h"
 #include "json.h"
 
 namespace {
@@ -32,6 +33,14 @@ qzb::RegisterCommand options([](CLI::App& app) {
         return;
       }
       sources->options.emplace_back(pair.substr(0, equals), pair.substr(equals + 1));
+    }
+    // A file named on the command line must be there to be read; start-up itself would
+    // only log that it was not (or block on a FIFO).
+    for (const std::string& file : sources->files) {
+      if (!qzb::checkInput("options", file)) {
+        qzb::exitCode() = qzb::kExitFailure;
+        return;
+      }
     }
     qzb::exitCode() = qzb::withStartup(*sources, [&] {
       QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
