@@ -95,7 +95,8 @@ bool SpooledInput::copy(const std::string& verb) {
   std::random_device random;
   std::FILE* out = nullptr;
   // A new name, made only by this call ("x": never an existing file).
-  for (int attempt = 0; out == nullptr && attempt < 100; ++attempt) {
+  constexpr int kAttempts = 100;  // names taken by others before one is free
+  for (int attempt = 0; out == nullptr && attempt < kAttempts; ++attempt) {
     path_ =
         (directory / ("qzb-stdin-" + std::to_string(random()) + std::to_string(random()))).string();
     out = std::fopen(path_.c_str(), "wbxe");

@@ -107,6 +107,18 @@ std::string verbList(const CLI::App& app) {
   return list;
 }
 
+std::string unknownVerb(const CLI::App& at, const std::string& word) {
+  const std::string verbs = verbList(at);
+  return "unknown verb '" + word + "'" + (verbs.empty() ? "" : " (the verbs: " + verbs + ")");
+}
+
+// Prints "NAME: MESSAGE" with where to find help; the usage exit code.
+int reportUsage(const std::string& name, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", name.c_str(),
+               message.c_str(), name.c_str());
+  return qzb::kExitUsage;
+}
+
 // Says what is wrong with the command line, naming the verb it got to (and an unknown
 // word where a verb was expected); the usage exit code.
 int usageError(const CLI::App& app, const CLI::ParseError& error) {
@@ -126,13 +138,11 @@ int usageError(const CLI::App& app, const CLI::ParseError& error) {
   if ((missing || extra) && word.size() > 1 && word[0] == '-') {
     message = "unknown option '" + word + "'";
   } else if ((missing || extra) && !verbs.empty() && !word.empty()) {
-    message = "unknown verb '" + word + "' (the verbs: " + verbs + ")";
+    message = unknownVerb(*at, word);
   } else if (missing && !verbs.empty()) {
     message = "a verb is needed: " + verbs;
   }
-  std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", name.c_str(),
-               message.c_str(), name.c_str());
-  return qzb::kExitUsage;
+  return reportUsage(name, message);
 }
 
 // Each option takes one value (repeated for more), so that an option before "--" does not
@@ -159,11 +169,7 @@ void addHelpVerb(CLI::App& app) {
         return verb->get_name() == word && verb->get_name() != "help";
       });
       if (found.empty()) {
-        const std::string verbs = verbList(*at);
-        std::fprintf(stderr, "%s: unknown verb '%s'%s\nRun '%s --help' for more information.\n",
-                     name.c_str(), word.c_str(),
-                     verbs.empty() ? "" : (" (the verbs: " + verbs + ")").c_str(), name.c_str());
-        qzb::exitCode() = qzb::kExitUsage;
+        qzb::exitCode() = reportUsage(name, unknownVerb(*at, word));
         return;
       }
       at = found.front();
@@ -219,5 +225,5 @@ int main(int argc, char** argv) {
   } catch (...) {
     std::fprintf(stderr, "qzb: an unexpected failure\n");
   }
-  return 1;
+  return qzb::kExitFailure;
 }
