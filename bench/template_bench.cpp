@@ -74,19 +74,21 @@ QzbString qzbText(const std::string& text) {
   return s;
 }
 
-// Values from a hash map, as the hand-written scan finds them.
+// Values from a hash map of ready strings, as the hand-written scan finds them in its own.
 class MapValues : public QzbTemplateValueCB {
  public:
-  explicit MapValues(const Pieces& p) : pieces_(p) {}
+  explicit MapValues(const Pieces& p) {
+    for (const auto& [name, value] : p.valueOf) values_.emplace(name, qzbText(value));
+  }
   bool getValue(const QzbString& name, QzbString* value, QzbString*) override {
-    const auto found = pieces_.valueOf.find(name.asCstr());
-    if (found == pieces_.valueOf.end()) return false;
-    value->assign(found->second.c_str());
+    const auto found = values_.find(name.asCstr());
+    if (found == values_.end()) return false;
+    *value = found->second;
     return true;
   }
 
  private:
-  const Pieces& pieces_;
+  std::unordered_map<std::string, QzbString> values_;
 };
 
 // Checks once per setup that our output is the anchor's.

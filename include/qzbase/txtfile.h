@@ -67,6 +67,9 @@ enum QzbTxtFileOption : int {
   /// once the line it reads is longer than QzbTxtFileLineLimitBytes, for readers that keep
   /// whole lines in memory.
   QzbTxtFileLineLimit = 8,
+  /// Replace: a file that does not exist yet is made readable and writable by its owner
+  /// only (mode 0600), not as the umask allows; an existing file keeps its mode.
+  QzbTxtFilePrivate = 16,
 };
 
 /// The longest line that a file opened with QzbTxtFileLineLimit may hold: 64 MiB of text.

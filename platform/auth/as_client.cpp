@@ -131,9 +131,10 @@ void rehash(const std::string& path, const std::string& name, const char* passwo
 }
 
 // A refused login tells the caller nothing more than that (an unknown user and a wrong
-// password look alike, as they take alike long); the log says which it was, and where.
+// password look alike, as they take alike long). The log says which it was, and where, at
+// a level that a program's console does not show unless its logging is set up to.
 int refuse(ASSubject& subject, const char* why) {
-  qzlogWrite(logger(), QZLOG_WARN, kSource, __LINE__, "Login of user '%s' refused: %s '%s'",
+  qzlogWrite(logger(), QZLOG_INFO, kSource, __LINE__, "Login of user '%s' refused: %s '%s'",
              subject.name.c_str(), why, subject.storePath.c_str());
   subject.errorMessage = "The user name or password is not correct.";
   return AS_ERROR_REFUSED;

@@ -28,6 +28,9 @@ constexpr int kPivotUnits = 16 * 1024;
 constexpr int kTextSize = 4 * kPivotUnits;
 constexpr int kWindowSize = kRawSize > kTextSize ? kRawSize : kTextSize;
 constexpr int kWriteSize = 64 * 1024;
+// Modes of a new file that replaces a missing one (less the umask).
+constexpr int kSharedMode = 0666;
+constexpr int kPrivateMode = 0600;
 
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
@@ -512,7 +515,8 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   bool streamOut = false;
   if ((flags & NP_FIO_REPLACE) != 0) {
     if ((flags & NP_FIO_WRITE) == 0) return EINVAL;
-    const int rc = np_fio_replace_begin(path, 0666, &f->replacement);
+    const int newMode = (options & NP_FIO_TEXT_PRIVATE) != 0 ? kPrivateMode : kSharedMode;
+    const int rc = np_fio_replace_begin(path, newMode, &f->replacement);
     if (rc != 0) return rc;
     f->file = np_fio_replace_file(f->replacement);
   } else {

@@ -28,6 +28,9 @@ enum : int {
   // (for readers that keep whole lines, so that a file without line ends cannot take all
   // memory).
   NP_FIO_TEXT_LINELIMIT = 8,
+  // Replacing (NP_FIO_REPLACE): a file that does not exist yet is made readable and
+  // writable by its owner only, not as the umask allows.
+  NP_FIO_TEXT_PRIVATE = 16,
 };
 
 // Opens a text file with an open-flag word of platform/fio/fio_file.h (9 read, 78 write
@@ -36,7 +39,8 @@ enum : int {
 // 0 with *handle set; otherwise an error number (101 for an unknown encoding) and *handle
 // null. A pipe or terminal opened for writing is not read (encoding -1 is then UTF-8).
 // With NP_FIO_REPLACE | NP_FIO_WRITE the text goes to a new file that replaces the
-// path whole when it is closed (fio_replace.h; a new file gets mode 0666 less the umask).
+// path whole when it is closed (fio_replace.h; a new file gets mode 0666, or 0600 with
+// NP_FIO_TEXT_PRIVATE, less the umask).
 int np_fio_text_open(const char* path, int flags, int encoding, int options, np_fio_text** handle);
 // Opens standard input (NP_FIO_STDIN) for reading or standard output (NP_FIO_STDOUT) for
 // writing at its end, as np_fio_text_open would; closing leaves the stream open.

@@ -49,10 +49,10 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {1795, "A column name must not be empty."},
     {1830,
      "An option file cannot hold this key: a key must not begin with '#', begin or end with white "
-     "space, or contain '=', a line break or a NUL."},
+     "space, or contain '=', a line break, a NUL or bytes that are not UTF-8."},
     {1831,
-     "An option file cannot hold this value or comment: it must not contain a line break or a "
-     "NUL."},
+     "An option file cannot hold this value or comment: it must not contain a line break, a NUL "
+     "or bytes that are not UTF-8."},
 };
 
 constexpr BuiltinText kEventPluginTexts[] = {

@@ -22,7 +22,7 @@ class TextStore {
       left_ = blockSize;
     }
     char* const copy = next_;
-    std::memcpy(copy, text.data(), text.size());
+    if (!text.empty()) std::memcpy(copy, text.data(), text.size());  // an empty view may be null
     copy[text.size()] = '\0';
     next_ += size;
     left_ -= size;

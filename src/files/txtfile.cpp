@@ -48,6 +48,7 @@ constexpr int kPublicAndPlatform[][2] = {
     {QzbTxtFileWriteMark, NP_FIO_TEXT_WRITEMARK},
     {QzbTxtFileRegularOnly, NP_FIO_TEXT_REGULAR},
     {QzbTxtFileLineLimit, NP_FIO_TEXT_LINELIMIT},
+    {QzbTxtFilePrivate, NP_FIO_TEXT_PRIVATE},
     {QzbTxtFileLineLimitBytes, NP_FIO_TEXT_LINE_LIMIT},
 };
 constexpr bool numbersAgree() {

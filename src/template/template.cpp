@@ -69,7 +69,14 @@ struct NameKey {
     constexpr std::uint64_t kOnes = 0x0101010101010101u;
     constexpr std::uint64_t kHigh = 0x8080808080808080u;
     std::uint64_t w = 0;
-    std::memcpy(&w, bytes.data() + i, std::min(sizeof w, bytes.size() - i));
+    const std::size_t left = bytes.size() - i;
+    if (left >= sizeof w) {
+      std::memcpy(&w, bytes.data() + i, sizeof w);
+    } else {
+      // The last bytes one by one (a copy of variable length would be a call).
+      for (std::size_t k = 0; k < left; ++k)
+        w |= std::uint64_t{static_cast<unsigned char>(bytes[i + k])} << (8 * k);
+    }
     if (lowerAscii) {
       const std::uint64_t fromA = w + kOnes * (0x80 - 'A');
       const std::uint64_t beyondZ = w + kOnes * (0x80 - 'Z' - 1);
