@@ -92,6 +92,7 @@ TEST(QzbConfigCommand, BrokenCatalogueFallsBackToBuiltInTexts) {
   EXPECT_EQ(good.exitCode, 0);
   EXPECT_EQ(good.err, "");
   EXPECT_NE(good.out.find("share/msg/en"), std::string::npos) << good.out;
+  EXPECT_NE(good.out.find(" Small: "), std::string::npos) << good.out;
 }
 
 }  // namespace
