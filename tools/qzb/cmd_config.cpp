@@ -43,6 +43,13 @@ bool readIfPresent(QzbConfigFile& file, const std::string& path, bool mayBeMissi
   return false;
 }
 
+// Says why the library refused an edit (a key, value or comment it could not write back as
+// itself); the file is left as it was.
+int refused(const char* verb, const std::string& path, const QzbString& reason) {
+  std::fprintf(stderr, "qzb %s: cannot edit '%s': %s\n", verb, path.c_str(), reason.asCstr());
+  return 1;
+}
+
 bool save(QzbConfigFile& file, const std::string& path) {
   if (file.write(S(path))) return true;
   reportFileError("config", "write", path, file.getErrorMessage());
@@ -78,7 +85,7 @@ int editFile(const std::vector<std::string>& words) {
   const QzbString key = S(words[2]);
   const QzbString value = file.getEntry(key);
   if (action == "set") {
-    file.setEntry(key, S(words[3]));
+    if (!file.setEntry(key, S(words[3]))) return refused("config", path, file.getErrorMessage());
     return save(file, path) ? 0 : 1;
   }
   if (value.isNull()) {
@@ -97,7 +104,9 @@ int editFile(const std::vector<std::string>& words) {
     std::printf("%s\n", file.getEntryComment(key).asCstr());
     return 0;
   }
-  file.setEntryComment(key, S(words[3]));
+  if (!file.setEntryComment(key, S(words[3]))) {
+    return refused("config", path, file.getErrorMessage());
+  }
   return save(file, path) ? 0 : 1;
 }
 
@@ -132,12 +141,16 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
     return 0;
   }
   if (action == "set" && words.size() == 3) {
-    overlay.setOverlayEntry(S(words[1]), S(words[2]));
+    if (!overlay.setOverlayEntry(S(words[1]), S(words[2]))) {
+      return refused("overlay", userPath, overlay.getErrorMessage());
+    }
   } else if (action == "comment" && words.size() == 2) {
     std::printf("%s\n", overlay.getEntryComment(S(words[1])).asCstr());
     return 0;
   } else if (action == "comment" && words.size() == 3) {
-    overlay.setEntryComment(S(words[1]), S(words[2]));
+    if (!overlay.setEntryComment(S(words[1]), S(words[2]))) {
+      return refused("overlay", userPath, overlay.getErrorMessage());
+    }
   } else {
     return usage("overlay", "usage: overlay BASE USER list | set KEY VALUE | comment KEY [TEXT]");
   }
