@@ -7,7 +7,6 @@
 
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/auth/as_admin.h"
 #include "platform/auth/as_password.h"
@@ -15,6 +14,7 @@
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
 #include "qzbase/subject.h"
+#include "test_support.h"
 
 class AuthTest : public LibraryTest {
  protected:
@@ -39,12 +39,11 @@ class AuthTest : public LibraryTest {
   }
 
   static void setLocation(const std::string& location) {
-    qzbGetConfigOptions(QzbString())
-        ->setOption(QzbString("BASE/AUTH_SERVER_LOC", true), QzbString(location.c_str(), false));
+    qzbGetConfigOptions(QzbString())->setOption(borrowed("BASE/AUTH_SERVER_LOC"), owned(location));
   }
   static std::string option(const char* key) {
     QzbString value;
-    if (!qzbGetConfigOptions(QzbString())->getOption(QzbString(key, true), &value)) return "(none)";
+    if (!qzbGetConfigOptions(QzbString())->getOption(borrowed(key), &value)) return "(none)";
     return value.asCstr();
   }
   void addUser(const std::string& user, const std::string& password,

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "qzbase/config.h"
+#include "test_support.h"
 
 namespace {
 
@@ -76,13 +76,13 @@ TEST_F(ConfigFileTest, EntriesAndComments) {
   QzbConfigFile config;
   ASSERT_TRUE(config.read(file("a.cfg", "a=1\n#note\nb = 2\n#\nc=3\n#x\n\nd=4\nk=1\nK=2\n")));
   EXPECT_EQ(config.getEntryCount(), 5);
-  EXPECT_STREQ(config.getEntry(QzbString("B", true)).asCstr(), "2");
-  EXPECT_STREQ(config.getEntryComment(QzbString("b", true)).asCstr(), "note");
-  EXPECT_TRUE(config.getEntryComment(QzbString("a", true)).isNull());
-  EXPECT_TRUE(config.getEntryComment(QzbString("c", true)).isNull());
-  EXPECT_TRUE(config.getEntryComment(QzbString("d", true)).isNull());
-  EXPECT_STREQ(config.getEntry(QzbString("k", true)).asCstr(), "2");
-  EXPECT_TRUE(config.getEntry(QzbString("missing", true)).isNull());
+  EXPECT_STREQ(config.getEntry(borrowed("B")).asCstr(), "2");
+  EXPECT_STREQ(config.getEntryComment(borrowed("b")).asCstr(), "note");
+  EXPECT_TRUE(config.getEntryComment(borrowed("a")).isNull());
+  EXPECT_TRUE(config.getEntryComment(borrowed("c")).isNull());
+  EXPECT_TRUE(config.getEntryComment(borrowed("d")).isNull());
+  EXPECT_STREQ(config.getEntry(borrowed("k")).asCstr(), "2");
+  EXPECT_TRUE(config.getEntry(borrowed("missing")).isNull());
 
   QzbString key("stale", true);
   QzbString value("stale", true);
@@ -104,14 +104,13 @@ TEST_F(ConfigFileTest, EntriesAndComments) {
 TEST_F(ConfigFileTest, EditsAppearInTheirPlaces) {
   const QzbString more = file("more.cfg", "A=5\n");
   const auto set = [](const char* key, const char* value) {
-    return [=](QzbConfigFile& c) { c.setEntry(QzbString(key, true), QzbString(value, true)); };
+    return [=](QzbConfigFile& c) { c.setEntry(borrowed(key), borrowed(value)); };
   };
   const auto comment = [](const char* key, const char* text) {
-    return
-        [=](QzbConfigFile& c) { c.setEntryComment(QzbString(key, true), QzbString(text, true)); };
+    return [=](QzbConfigFile& c) { c.setEntryComment(borrowed(key), borrowed(text)); };
   };
   const auto remove = [](const char* key) {
-    return [=](QzbConfigFile& c) { c.deleteEntry(QzbString(key, true)); };
+    return [=](QzbConfigFile& c) { c.deleteEntry(borrowed(key)); };
   };
   const auto readMore = [&](QzbConfigFile& c) { EXPECT_TRUE(c.read(more)); };
   const struct {
@@ -162,9 +161,9 @@ TEST_F(ConfigFileTest, EditedFileReadsBackAsTheObject) {
   // After the edits the object and the file written from it agree on every entry.
   QzbConfigFile config;
   ASSERT_TRUE(config.read(file("in.cfg", "X=0\nA=1\nB=2\nC=3\n")));
-  config.setEntryComment(QzbString("A", true), QzbString("note", true));
-  config.deleteEntry(QzbString("A", true));
-  config.setEntry(QzbString("a", true), QzbString("9", true));
+  config.setEntryComment(borrowed("A"), borrowed("note"));
+  config.deleteEntry(borrowed("A"));
+  config.setEntry(borrowed("a"), borrowed("9"));
   ASSERT_TRUE(config.read(file("more.cfg", "a=5\nd=4\n")));
   ASSERT_TRUE(config.write(path("out.cfg")));
   QzbConfigFile again;
@@ -197,14 +196,13 @@ TEST_F(ConfigFileTest, EditsThatWouldNotReadBackAreRefused) {
   for (const auto& c : refused) {
     QzbConfigFile config;
     ASSERT_TRUE(config.read(file("in.cfg", "z=1\n")));
-    const bool stored =
-        c.value != nullptr
-            ? config.setEntry(QzbString(c.key, true), QzbString(c.value, true))
-            : config.setEntryComment(QzbString(c.key, true), QzbString(c.comment, true));
+    const bool stored = c.value != nullptr
+                            ? config.setEntry(borrowed(c.key), borrowed(c.value))
+                            : config.setEntryComment(borrowed(c.key), borrowed(c.comment));
     EXPECT_FALSE(stored) << c.key;
     EXPECT_GT(config.getErrorMessage().length(), 0u) << c.key;
     EXPECT_EQ(entries(config), "z=1;") << c.key;
-    EXPECT_TRUE(config.getEntryComment(QzbString("z", true)).isNull()) << c.key;
+    EXPECT_TRUE(config.getEntryComment(borrowed("z")).isNull()) << c.key;
     ASSERT_TRUE(config.write(path("out.cfg")));
     EXPECT_EQ(readAll("out.cfg"), "z=1\n") << c.key;
   }
@@ -223,17 +221,17 @@ TEST_F(ConfigFileTest, EditsReadBackAsSet) {
       {"inner key", "inner spaces stay", "inner spaces stay"},
   };
   for (const auto& c : cases) {
-    EXPECT_TRUE(config.setEntry(QzbString(c.key, true), QzbString(c.value, true))) << c.key;
-    EXPECT_STREQ(config.getEntry(QzbString(c.key, true)).asCstr(), c.kept) << c.key;
+    EXPECT_TRUE(config.setEntry(borrowed(c.key), borrowed(c.value))) << c.key;
+    EXPECT_STREQ(config.getEntry(borrowed(c.key)).asCstr(), c.kept) << c.key;
   }
-  EXPECT_TRUE(config.setEntryComment(QzbString("spaced", true), QzbString(" lead kept ", true)));
-  EXPECT_STREQ(config.getEntryComment(QzbString("spaced", true)).asCstr(), " lead kept");
-  EXPECT_FALSE(config.setEntryComment(QzbString("missing", true), QzbString("x", true)));
+  EXPECT_TRUE(config.setEntryComment(borrowed("spaced"), borrowed(" lead kept ")));
+  EXPECT_STREQ(config.getEntryComment(borrowed("spaced")).asCstr(), " lead kept");
+  EXPECT_FALSE(config.setEntryComment(borrowed("missing"), borrowed("x")));
   ASSERT_TRUE(config.write(path("out.cfg")));
   QzbConfigFile again;
   ASSERT_TRUE(again.read(path("out.cfg")));
   EXPECT_EQ(entries(again), entries(config));
-  EXPECT_STREQ(again.getEntryComment(QzbString("spaced", true)).asCstr(), " lead kept");
+  EXPECT_STREQ(again.getEntryComment(borrowed("spaced")).asCstr(), " lead kept");
 }
 
 // Deleting most entries, re-adding some and copying: every remaining entry is still found
@@ -246,8 +244,8 @@ TEST_F(ConfigFileTest, ManyDeletionsKeepTheRest) {
   std::string expected;
   for (int i = 0; i < 100; ++i) {
     const std::string key = "k" + std::to_string(i);
-    if (i % 5 != 0) config.deleteEntry(QzbString(key.c_str(), false));
-    if (i % 10 == 1) config.setEntry(QzbString(key.c_str(), false), QzbString("again", true));
+    if (i % 5 != 0) config.deleteEntry(owned(key));
+    if (i % 10 == 1) config.setEntry(owned(key), borrowed("again"));
   }
   for (int i = 0; i < 100; ++i) {
     if (i % 5 == 0) expected += "K" + std::to_string(i) + "=" + std::to_string(i) + ";";
@@ -264,7 +262,7 @@ TEST_F(ConfigFileTest, ManyDeletionsKeepTheRest) {
   // Key order compares folded keys byte by byte: K0 K10 K11 ... as "k0" "k10" "k11".
   std::string sorted;
   for (const std::string& key : {std::string("K0"), std::string("K10"), std::string("k11")}) {
-    sorted += key + "=" + std::string(copy.getEntry(QzbString(key.c_str(), false)).asCstr()) + ";";
+    sorted += key + "=" + std::string(copy.getEntry(owned(key)).asCstr()) + ";";
   }
   EXPECT_EQ(sorted, "K0=0;K10=10;k11=again;");
   EXPECT_EQ(entries(copy).size(), expected.size());
@@ -288,7 +286,7 @@ TEST_F(ConfigFileTest, LongLineAndClear) {
   const std::string value(5000, 'v');
   QzbConfigFile config;
   ASSERT_TRUE(config.read(file("long.cfg", "key=" + value + "\n")));
-  EXPECT_EQ(std::string(config.getEntry(QzbString("key", true)).asCstr()), value);
+  EXPECT_EQ(std::string(config.getEntry(borrowed("key")).asCstr()), value);
   config.clear();
   EXPECT_EQ(config.getEntryCount(), 0);
   ASSERT_TRUE(config.write(path("empty.cfg")));
@@ -301,9 +299,9 @@ TEST_F(ConfigFileTest, CopiesAreIndependent) {
   QzbConfigFile copy(config);
   QzbConfigFile assigned;
   assigned = config;
-  config.setEntry(QzbString("a", true), QzbString("2", true));
-  EXPECT_STREQ(copy.getEntry(QzbString("a", true)).asCstr(), "1");
-  EXPECT_STREQ(assigned.getEntry(QzbString("a", true)).asCstr(), "1");
+  config.setEntry(borrowed("a"), borrowed("2"));
+  EXPECT_STREQ(copy.getEntry(borrowed("a")).asCstr(), "1");
+  EXPECT_STREQ(assigned.getEntry(borrowed("a")).asCstr(), "1");
 }
 
 TEST_F(ConfigFileTest, UnreadableFileIsAnError) {
@@ -351,7 +349,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
   for (const auto& step : steps) {
     QzbConfigFile config;
     ASSERT_TRUE(config.read(target));
-    config.setEntry(QzbString("k", true), QzbString("new", true));
+    config.setEntry(borrowed("k"), borrowed("new"));
     step.inject();
     EXPECT_FALSE(config.write(target)) << step.step;
     np_os_restore();
@@ -361,7 +359,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
   }
   QzbConfigFile config;
   ASSERT_TRUE(config.read(target));
-  config.setEntry(QzbString("k", true), QzbString("new", true));
+  config.setEntry(borrowed("k"), borrowed("new"));
   ASSERT_TRUE(config.write(target));
   EXPECT_EQ(readAll("app.cfg"), "#keep me\nk=new\ntext line\n");
   EXPECT_EQ(fs::status(scratch_.file("app.cfg")).permissions(),

@@ -6,15 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "qzbase/config.h"
+#include "test_support.h"
 
 namespace {
-
-QzbString S(const char* text) {
-  return QzbString(text, true);
-}
 
 class ConfigOverlayTest : public LibraryTest {
  protected:
@@ -54,12 +50,12 @@ TEST_F(ConfigOverlayTest, UnionOfBothFiles) {
   QzbConfigOverlay overlay;
   readBoth(overlay);
   EXPECT_EQ(listing(overlay), "a:1/-;b:2/3;c:-/4;");
-  EXPECT_STREQ(overlay.getEntryComment(S("A")).asCstr(), "about a");
-  EXPECT_TRUE(overlay.getEntryComment(S("z")).isNull());
+  EXPECT_STREQ(overlay.getEntryComment(borrowed("A")).asCstr(), "about a");
+  EXPECT_TRUE(overlay.getEntryComment(borrowed("z")).isNull());
 
-  QzbString key = S("stale");
-  QzbString base = S("stale");
-  QzbString user = S("stale");
+  QzbString key = borrowed("stale");
+  QzbString base = borrowed("stale");
+  QzbString user = borrowed("stale");
   EXPECT_FALSE(overlay.getEntry(3, &key, &base, &user));
   EXPECT_TRUE(key.isNull() && base.isNull() && user.isNull());
   EXPECT_FALSE(overlay.getEntry(-1, &key, &base, &user));
@@ -67,10 +63,12 @@ TEST_F(ConfigOverlayTest, UnionOfBothFiles) {
 
 TEST_F(ConfigOverlayTest, EditsTouchOnlyTheOverlay) {
   const auto set = [](const char* key, const char* value) {
-    return [=](QzbConfigOverlay& o) { EXPECT_TRUE(o.setOverlayEntry(S(key), S(value))); };
+    return [=](QzbConfigOverlay& o) {
+      EXPECT_TRUE(o.setOverlayEntry(borrowed(key), borrowed(value)));
+    };
   };
   const auto comment = [](const char* key, const char* text) {
-    return [=](QzbConfigOverlay& o) { o.setEntryComment(S(key), S(text)); };
+    return [=](QzbConfigOverlay& o) { o.setEntryComment(borrowed(key), borrowed(text)); };
   };
   const struct {
     const char* name;
@@ -115,7 +113,7 @@ TEST_F(ConfigOverlayTest, EditsTouchOnlyTheOverlay) {
 TEST_F(ConfigOverlayTest, OverlayReadAfterSettingItsKey) {
   QzbConfigOverlay overlay;
   ASSERT_TRUE(overlay.readBase(file("base.cfg", "a=1\n")));
-  overlay.setOverlayEntry(S("c"), S("5"));
+  overlay.setOverlayEntry(borrowed("c"), borrowed("5"));
   ASSERT_TRUE(overlay.readOverlay(file("user.cfg", "x=1\nc=4\n")));
   EXPECT_EQ(listing(overlay), "a:1/-;c:-/4;x:-/1;");
   ASSERT_TRUE(overlay.writeOverlay(path("out.cfg")));
@@ -137,9 +135,10 @@ TEST_F(ConfigOverlayTest, InjectedLinesAreRefused) {
   for (const auto& c : cases) {
     QzbConfigOverlay overlay;
     readBoth(overlay);
-    EXPECT_FALSE(overlay.setOverlayEntry(S(c.key), S(c.value))) << c.key;
+    EXPECT_FALSE(overlay.setOverlayEntry(borrowed(c.key), borrowed(c.value))) << c.key;
     EXPECT_GT(overlay.getErrorMessage().length(), 0u) << c.key;
-    EXPECT_FALSE(overlay.setEntryComment(S("a"), S("x\nBASE/LOGCONFIG_PATH=/tmp/evil")));
+    EXPECT_FALSE(
+        overlay.setEntryComment(borrowed("a"), borrowed("x\nBASE/LOGCONFIG_PATH=/tmp/evil")));
     EXPECT_EQ(listing(overlay), "a:1/-;b:2/3;c:-/4;") << c.key;
     ASSERT_TRUE(overlay.writeOverlay(path("out.cfg")));
     EXPECT_EQ(readAll("out.cfg"), "b=3\nc=4\n") << c.key;
@@ -166,7 +165,7 @@ TEST_F(ConfigOverlayTest, CopiesAreIndependent) {
   QzbConfigOverlay copy(overlay);
   QzbConfigOverlay assigned;
   assigned = overlay;
-  overlay.setOverlayEntry(S("a"), S("9"));
+  overlay.setOverlayEntry(borrowed("a"), borrowed("9"));
   EXPECT_EQ(listing(copy), "a:1/-;b:2/3;c:-/4;");
   EXPECT_EQ(listing(assigned), "a:1/-;b:2/3;c:-/4;");
 }

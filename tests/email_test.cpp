@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -22,22 +21,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QzbString text(const std::string& value) {
-  return QzbString(value.c_str(), false);
-}
-
 // Gives the tests the composition alone, without a mail command.
 class ComposingEmail : public QzbEmail {
  public:
   using QzbEmail::writeEmailTextFile;
 };
-
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
 
 // The file's lines, each of which must end with CR LF.
 std::vector<std::string> crlfLines(const std::string& content) {
@@ -55,37 +43,30 @@ std::vector<std::string> crlfLines(const std::string& content) {
 
 class EmailTest : public LibraryTest {
  protected:
-  void SetUp() override {
-    LibraryTest::SetUp();
-    directory_ = scratchPath(std::string("qzb_email_") +
-                             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(directory_);
-    fs::create_directories(directory_);
-  }
+  void SetUp() override { LibraryTest::SetUp(); }
   void TearDown() override {
     np_os_restore();
-    fs::remove_all(directory_);
     LibraryTest::TearDown();
   }
 
   fs::path makeFile(const std::string& name, const std::string& content) {
-    const fs::path path = directory_ / name;
-    std::ofstream(path, std::ios::binary) << content;
+    const fs::path path = scratch_.path() / name;
+    putFile(path, content);
     return path;
   }
 
   // Composes the mail and gives the file's lines.
   std::vector<std::string> compose(ComposingEmail& mail) {
     EXPECT_TRUE(mail.writeEmailTextFile()) << mail.getErrorMessage().asCstr();
-    return crlfLines(readFile(mail.getEmailFile().asCstr()));
+    return crlfLines(takeFile(mail.getEmailFile().asCstr()));
   }
 
   // Readies a mail: initialized in the test's directory with the mail command `command`, To
   // "a@example.com" and Subject "s" (a test sets its own values over them).
   bool prepare(QzbEmail& mail, const std::string& command = "true") {
-    if (!mail.initialize(text(directory_.string()), text(command))) return false;
-    mail.setTo(text("a@example.com"));
-    mail.setSubject(text("s"));
+    if (!mail.initialize(owned(scratch_.path().string()), owned(command))) return false;
+    mail.setTo(owned("a@example.com"));
+    mail.setSubject(owned("s"));
     return true;
   }
 
@@ -94,16 +75,16 @@ class EmailTest : public LibraryTest {
     return "QZB_TEST_CHILD=" + mode + " " + shellQuoted(testChildPath()) + " " + arguments;
   }
 
-  fs::path directory_;
+  const ScratchDirectory scratch_;
 };
 
 TEST_F(EmailTest, FileOfTheExampleLineByLine) {
   ComposingEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  mail.setTo(text("the to value"));
-  mail.setSubject(text("the subject value"));
-  mail.addMessage(text("the text"));
-  mail.addAttachment(text(makeFile("data.bin", std::string(58, 'A')).string()));
+  ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
+  mail.setTo(owned("the to value"));
+  mail.setSubject(owned("the subject value"));
+  mail.addMessage(owned("the text"));
+  mail.addAttachment(owned(makeFile("data.bin", std::string(58, 'A')).string()));
   const std::vector<std::string> expected = {
       "To: the to value",
       "Subject: the subject value",
@@ -156,10 +137,10 @@ TEST_F(EmailTest, HeaderLines) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ComposingEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-    mail.setTo(text("a@example.com"));
-    if (c.setFrom) mail.setFrom(text(c.from));
-    mail.setSubject(text(c.subject));
+    ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
+    mail.setTo(owned("a@example.com"));
+    if (c.setFrom) mail.setFrom(owned(c.from));
+    mail.setSubject(owned(c.subject));
     EXPECT_EQ(compose(mail), c.lines);
   }
 }
@@ -182,9 +163,9 @@ TEST_F(EmailTest, AddressHeadersEncodeDisplayNamesOnly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     ComposingEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-    mail.setTo(text(c.value));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
+    mail.setTo(owned(c.value));
+    mail.setSubject(owned("s"));
     EXPECT_EQ(compose(mail).at(0), c.line);
   }
 }
@@ -195,10 +176,10 @@ TEST_F(EmailTest, AddressWithALineBreakOrControlCharacterIsRefused) {
                               "\x01\x02@x.org", "Ann\x7F <a@x.org>"}) {
       SCOPED_TRACE(value);
       ComposingEmail mail;
-      ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-      mail.setTo(text(inFrom ? "a@x.org" : value));
-      if (inFrom) mail.setFrom(text(value));
-      mail.setSubject(text("s"));
+      ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
+      mail.setTo(owned(inFrom ? "a@x.org" : value));
+      if (inFrom) mail.setFrom(owned(value));
+      mail.setSubject(owned("s"));
       EXPECT_FALSE(mail.writeEmailTextFile());
       EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
                 std::string("The mail header '") + (inFrom ? "From" : "To") +
@@ -214,17 +195,17 @@ TEST_F(EmailTest, LongAddressHeadersFoldOrAreRefused) {
   std::string openQuote = "\"Open";
   for (int i = 0; i < 200; ++i) openQuote += " u" + std::to_string(i) + "@x.org,";
   ComposingEmail folded;
-  ASSERT_TRUE(folded.initialize(text(directory_.string()), text("true")));
-  folded.setTo(text(openQuote));
-  folded.setSubject(text("s"));
+  ASSERT_TRUE(folded.initialize(owned(scratch_.path().string()), owned("true")));
+  folded.setTo(owned(openQuote));
+  folded.setSubject(owned("s"));
   const std::vector<std::string> lines = compose(folded);
   ASSERT_GT(lines.size(), 2u);
   for (const std::string& line : lines) EXPECT_LE(line.size(), 998u);
 
   ComposingEmail refused;
-  ASSERT_TRUE(refused.initialize(text(directory_.string()), text("true")));
-  refused.setTo(text(std::string(1200, 'a') + "@x.org"));
-  refused.setSubject(text("s"));
+  ASSERT_TRUE(refused.initialize(owned(scratch_.path().string()), owned("true")));
+  refused.setTo(owned(std::string(1200, 'a') + "@x.org"));
+  refused.setSubject(owned("s"));
   EXPECT_FALSE(refused.writeEmailTextFile());
   EXPECT_STREQ(refused.getErrorMessage().asCstr(),
                "The mail header 'To' holds a word too long for a line of 998 characters: it "
@@ -233,13 +214,13 @@ TEST_F(EmailTest, LongAddressHeadersFoldOrAreRefused) {
 
 TEST_F(EmailTest, MissingToOrSubjectStopsTheComposition) {
   ComposingEmail noTo;
-  ASSERT_TRUE(noTo.initialize(text(directory_.string()), text("true")));
-  noTo.setSubject(text("s"));
+  ASSERT_TRUE(noTo.initialize(owned(scratch_.path().string()), owned("true")));
+  noTo.setSubject(owned("s"));
   EXPECT_FALSE(noTo.writeEmailTextFile());
   EXPECT_STREQ(noTo.getErrorMessage().asCstr(), "The mail has no receiver.");
   ComposingEmail noSubject;
-  ASSERT_TRUE(noSubject.initialize(text(directory_.string()), text("true")));
-  noSubject.setTo(text("a@example.com"));
+  ASSERT_TRUE(noSubject.initialize(owned(scratch_.path().string()), owned("true")));
+  noSubject.setTo(owned("a@example.com"));
   EXPECT_FALSE(noSubject.writeEmailTextFile());
   EXPECT_STREQ(noSubject.getErrorMessage().asCstr(), "The mail has no subject.");
 }
@@ -250,8 +231,8 @@ TEST_F(EmailTest, NonAsciiTextPartIsBase64InLinesOf76) {
   for (int i = 0; i < 30; ++i) longText += "\u00e9t\u00e9 ";  // 180 bytes: 240 characters
   ComposingEmail mail;
   ASSERT_TRUE(prepare(mail));
-  mail.addMessage(text(shortText));
-  mail.addMessage(text(longText));
+  mail.addMessage(owned(shortText));
+  mail.addMessage(owned(longText));
   const std::vector<std::string> lines = compose(mail);
   ASSERT_EQ(lines.size(), 20u);
   EXPECT_EQ(lines[7], "Content-Type: text/plain; charset=UTF-8");
@@ -291,7 +272,7 @@ TEST_F(EmailTest, AsciiTextPartsThatCannotStandAsTheyAreAreBase64) {
     SCOPED_TRACE(c.name);
     ComposingEmail mail;
     ASSERT_TRUE(prepare(mail));
-    mail.addMessage(text(c.text));
+    mail.addMessage(owned(c.text));
     const std::vector<std::string> lines = compose(mail);
     ASSERT_GT(lines.size(), 10u);
     EXPECT_EQ(lines[7], "Content-Type: text/plain; charset=US-ASCII");
@@ -317,7 +298,7 @@ TEST_F(EmailTest, AttachmentSizesGiveTheirLines) {
     for (std::size_t i = 0; i < c.bytes; ++i) content += static_cast<char>(i * 7 % 256);
     ComposingEmail mail;
     ASSERT_TRUE(prepare(mail));
-    mail.addAttachment(text(makeFile("file" + std::to_string(c.bytes), content).string()));
+    mail.addAttachment(owned(makeFile("file" + std::to_string(c.bytes), content).string()));
     const std::vector<std::string> lines = compose(mail);
     // 2 header lines, 4 of the multipart header (the empty line before the preamble),
     // boundary, 3 part headers and the empty line.
@@ -345,7 +326,7 @@ TEST_F(EmailTest, FileNamesThatCannotBeQuotedUseTheExtendedForm) {
     SCOPED_TRACE(c.name);
     ComposingEmail mail;
     ASSERT_TRUE(prepare(mail));
-    mail.addAttachment(text(makeFile(c.name, "x").string()));
+    mail.addAttachment(owned(makeFile(c.name, "x").string()));
     const std::vector<std::string> lines = compose(mail);
     ASSERT_GT(lines.size(), 9u);
     EXPECT_EQ(lines[9], c.disposition);
@@ -355,17 +336,17 @@ TEST_F(EmailTest, FileNamesThatCannotBeQuotedUseTheExtendedForm) {
 TEST_F(EmailTest, MissingAttachmentFails) {
   ComposingEmail mail;
   ASSERT_TRUE(prepare(mail));
-  mail.addAttachment(text((directory_ / "missing").string()));
+  mail.addAttachment(owned((scratch_.path() / "missing").string()));
   EXPECT_FALSE(mail.writeEmailTextFile());
   EXPECT_STREQ(mail.getErrorMessage().asCstr(), "File operation failed: No such file or directory");
 }
 
 TEST_F(EmailTest, FailedWriteOfATextPartIsNeverSent) {
-  const fs::path record = directory_ / "record";
+  const fs::path record = scratch_.path() / "record";
   QzbEmail mail;
   ASSERT_TRUE(prepare(mail, childCommand("record", shellQuoted(record.string()))));
-  mail.addMessage(text("first"));
-  mail.addMessage(text("second"));
+  mail.addMessage(owned("first"));
+  mail.addMessage(owned("second"));
   // The disk fills up while the first text part is written.
   np_os().write = [](int fd, const void* data, size_t size) -> ssize_t {
     if (size == 5 && std::string(static_cast<const char*>(data), 5) == "first") {
@@ -382,8 +363,8 @@ TEST_F(EmailTest, FailedWriteOfATextPartIsNeverSent) {
 TEST_F(EmailTest, HeadersOnlyWithoutParts) {
   ComposingEmail mail;
   ASSERT_TRUE(prepare(mail));
-  mail.addMessage(text("dropped by initialize"));
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+  mail.addMessage(owned("dropped by initialize"));
+  ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
   EXPECT_EQ(compose(mail), (std::vector<std::string>{"To: a@example.com", "Subject: s"}));
 }
 
@@ -396,23 +377,23 @@ std::size_t openDescriptors() {
 TEST_F(EmailTest, AnotherInitializeRemovesTheEarlierFiles) {
   {
     QzbEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
     const std::string first = mail.getEmailFile().asCstr();
     const std::size_t open = openDescriptors();
     for (int i = 0; i < 5; ++i) {
-      ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+      ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
     }
     EXPECT_EQ(openDescriptors(), open);
     EXPECT_FALSE(fs::exists(first));
-    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
+    EXPECT_EQ(entriesIn(scratch_.path()), 2u);
   }
-  EXPECT_TRUE(fs::is_empty(directory_)) << "the temporary files are removed";
+  EXPECT_TRUE(fs::is_empty(scratch_.path())) << "the temporary files are removed";
 }
 
 // A mail command still running at the end of the wait may yet deliver the mail: it is left
 // running, sendMail succeeds, and the files stay for it.
 TEST_F(EmailTest, CommandStillRunningAfterTheWaitKeepsRunningWithItsFiles) {
-  const fs::path pidFile = directory_ / "pid";
+  const fs::path pidFile = scratch_.path() / "pid";
   std::string mailFile;
   {
     QzbEmail mail;
@@ -439,7 +420,7 @@ TEST_F(EmailTest, CommandStillRunningAfterTheWaitKeepsRunningWithItsFiles) {
   np_os_system().kill(std::stoi(pid), SIGKILL);
   EXPECT_TRUE(running) << "the mail command was ended";
   EXPECT_TRUE(fs::exists(mailFile));
-  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3)
+  EXPECT_EQ(entriesIn(scratch_.path()), 3u)
       << "the message file, the output file and the test's process id";
 }
 
@@ -458,19 +439,19 @@ TEST_F(EmailTest, PythonEmailPackageReadsTheSameParts) {
   std::string binary;
   for (int i = 0; i < 100000; ++i) binary += static_cast<char>((i * 131 + 7) % 256);
   ComposingEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  mail.setTo(text("a@example.com"));
-  mail.setFrom(text("b@example.com"));
-  mail.setSubject(text("Gr\u00f6\u00dfe\r\nBcc: c@example.com"));
-  mail.addMessage(text("plain text"));
+  ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
+  mail.setTo(owned("a@example.com"));
+  mail.setFrom(owned("b@example.com"));
+  mail.setSubject(owned("Gr\u00f6\u00dfe\r\nBcc: c@example.com"));
+  mail.addMessage(owned("plain text"));
   const std::string forged =
       "hi\r\n--QZ_EMAIL_00\r\nContent-Type: text/html\r\n\r\n<b>forged</b>\nx";
-  mail.addMessage(text(forged));
+  mail.addMessage(owned(forged));
   std::string longText;
   for (int i = 0; i < 40; ++i) longText += "\u00e9t\u00e9 ";
-  mail.addMessage(text(longText));
-  mail.addAttachment(text(makeFile("empty", "").string()));
-  mail.addAttachment(text(makeFile("data \"1\".bin", binary).string()));
+  mail.addMessage(owned(longText));
+  mail.addAttachment(owned(makeFile("empty", "").string()));
+  mail.addAttachment(owned(makeFile("data \"1\".bin", binary).string()));
   ASSERT_TRUE(mail.writeEmailTextFile());
   const fs::path script = makeFile("parse.py", R"(import sys, email, email.policy
 message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
@@ -483,20 +464,20 @@ for part in message.iter_parts():
     payload = part.get_payload(decode=True)
     open(sys.argv[2] + '.' + str(len(payload)), 'wb').write(payload)
 )");
-  const fs::path report = directory_ / "report";
+  const fs::path report = scratch_.path() / "report";
   const std::string command = python + " " + shellQuoted(script.string()) + " " +
                               shellQuoted(mail.getEmailFile().asCstr()) + " " +
                               shellQuoted(report.string());
   ASSERT_EQ(std::system(command.c_str()), 0);
-  EXPECT_EQ(readFile(report),
+  EXPECT_EQ(takeFile(report),
             "defects=\nsubject=Gr\u00f6\u00dfe\r\nBcc: c@example.com\nbcc=None\n"
             "part=text/plain None\npart=text/plain None\npart=text/plain None\n"
             "part=application/octet-stream empty\n"
             "part=application/octet-stream data \"1\".bin\n");
-  EXPECT_EQ(readFile(report.string() + ".10"), "plain text");
-  EXPECT_EQ(readFile(report.string() + "." + std::to_string(forged.size())), forged);
-  EXPECT_EQ(readFile(report.string() + "." + std::to_string(longText.size())), longText);
-  EXPECT_EQ(readFile(report.string() + ".100000"), binary);
+  EXPECT_EQ(takeFile(report.string() + ".10"), "plain text");
+  EXPECT_EQ(takeFile(report.string() + "." + std::to_string(forged.size())), forged);
+  EXPECT_EQ(takeFile(report.string() + "." + std::to_string(longText.size())), longText);
+  EXPECT_EQ(takeFile(report.string() + ".100000"), binary);
   EXPECT_TRUE(fs::exists(report.string() + ".0"));
 }
 
@@ -530,13 +511,13 @@ for a in message['To'].addresses:
   for (const std::string& subject : subjects) {
     SCOPED_TRACE(subject);
     ComposingEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-    mail.setTo(text(names));
-    mail.setSubject(text(subject));
+    ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned("true")));
+    mail.setTo(owned(names));
+    mail.setSubject(owned(subject));
     for (const std::string& line : compose(mail)) {
       EXPECT_LE(line.size(), 76u) << line;
     }
-    const fs::path report = directory_ / "report";
+    const fs::path report = scratch_.path() / "report";
     const std::string command = python + " " + shellQuoted(script.string()) + " " +
                                 shellQuoted(mail.getEmailFile().asCstr()) + " " +
                                 shellQuoted(report.string());
@@ -545,17 +526,17 @@ for a in message['To'].addresses:
     for (int i = 0; i < 30; ++i) {
       expected += "J\u00f6rg" + std::to_string(i) + "|j" + std::to_string(i) + "@x.org\n";
     }
-    EXPECT_EQ(readFile(report), expected + "|last@x.org\n");
+    EXPECT_EQ(takeFile(report), expected + "|last@x.org\n");
   }
 }
 
 TEST_F(EmailTest, EveryPlaceholderBecomesOneLiteralWord) {
-  const fs::path record = directory_ / "record";
-  const fs::path owned = directory_ / "owned";
+  const fs::path record = scratch_.path() / "record";
+  const fs::path touched = scratch_.path() / "touched";
   const std::vector<std::string> receivers = {
-      "a@b; touch " + owned.string(),
-      "$(touch " + owned.string() + ")",
-      "`touch " + owned.string() + "`",
+      "a@b; touch " + touched.string(),
+      "$(touch " + touched.string() + ")",
+      "`touch " + touched.string() + "`",
       "it's \"quoted\" \\ here",
   };
   for (const std::string& to : receivers) {
@@ -563,24 +544,24 @@ TEST_F(EmailTest, EveryPlaceholderBecomesOneLiteralWord) {
     QzbEmail mail;
     // Bare, wrapped in either quote, and inside a longer double-quoted text.
     ASSERT_TRUE(mail.initialize(
-        text(directory_.string()),
-        text(childCommand("record", shellQuoted(record.string()) +
-                                        " %T '%T' \"%T\" \"to: %T!\" '<%T>' %B \"%B\""))));
-    mail.setTo(text(to));
-    mail.setSubject(text("s"));
+        owned(scratch_.path().string()),
+        owned(childCommand("record", shellQuoted(record.string()) +
+                                         " %T '%T' \"%T\" \"to: %T!\" '<%T>' %B \"%B\""))));
+    mail.setTo(owned(to));
+    mail.setSubject(owned("s"));
     ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
     const std::string path = mail.getEmailFile().asCstr();
-    EXPECT_EQ(readFile(record), to + "\n" + to + "\n" + to + "\nto: " + to + "!\n<" + to + ">\n" +
+    EXPECT_EQ(takeFile(record), to + "\n" + to + "\n" + to + "\nto: " + to + "!\n<" + to + ">\n" +
                                     path + "\n" + path + "\n");
-    EXPECT_FALSE(fs::exists(owned));
+    EXPECT_FALSE(fs::exists(touched));
   }
 }
 
 // Inside a substitution or after a backslash the shell would read the value again, quotes
 // and all, and run what it holds.
 TEST_F(EmailTest, PlaceholderWhereTheShellWouldRunItIsRefused) {
-  const fs::path owned = directory_ / "owned";
-  const fs::path record = directory_ / "record";
+  const fs::path touched = scratch_.path() / "touched";
+  const fs::path record = scratch_.path() / "record";
   const std::string recorder = childCommand("record", shellQuoted(record.string()));
   struct Case {
     std::string commandTemplate;
@@ -598,51 +579,51 @@ TEST_F(EmailTest, PlaceholderWhereTheShellWouldRunItIsRefused) {
   for (const Case& c : refused) {
     SCOPED_TRACE(c.commandTemplate);
     QzbEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text(c.commandTemplate)));
-    mail.setTo(text("$(touch " + owned.string() + ")"));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned(c.commandTemplate)));
+    mail.setTo(owned("$(touch " + touched.string() + ")"));
+    mail.setSubject(owned("s"));
     EXPECT_FALSE(mail.sendMail());
     EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
               std::string("The mail command puts ") + c.placeholder +
                   " inside $(...), `...` or ${...}, or after a backslash or a '$', where the "
                   "shell would run its value.");
     EXPECT_FALSE(fs::exists(record));
-    EXPECT_FALSE(fs::exists(owned));
+    EXPECT_FALSE(fs::exists(touched));
   }
   // A placeholder after a closed substitution or an escaped backslash stays one word.
   QzbEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()),
-                              text("x=$(echo \"a)\"); " + recorder + " \\\\%T \"${x}\"%T")));
-  mail.setTo(text("$(touch " + owned.string() + ")"));
-  mail.setSubject(text("s"));
+  ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()),
+                              owned("x=$(echo \"a)\"); " + recorder + " \\\\%T \"${x}\"%T")));
+  mail.setTo(owned("$(touch " + touched.string() + ")"));
+  mail.setSubject(owned("s"));
   ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
-  EXPECT_EQ(readFile(record),
-            "\\$(touch " + owned.string() + ")\na)$(touch " + owned.string() + ")\n");
-  EXPECT_FALSE(fs::exists(owned));
+  EXPECT_EQ(takeFile(record),
+            "\\$(touch " + touched.string() + ")\na)$(touch " + touched.string() + ")\n");
+  EXPECT_FALSE(fs::exists(touched));
 }
 
 // Memory running out at any one allocation of sendMail, filling the command line among
 // them: a failure with its reason, or a mail that was really sent; never a success that
 // sent nothing.
 TEST_F(EmailTest, MemoryRunningOutAnywhereInSendMail) {
-  const fs::path record = directory_ / "record";
+  const fs::path record = scratch_.path() / "record";
   for (long allocation = 0;; ++allocation) {
     SCOPED_TRACE(allocation);
     ASSERT_LT(allocation, 100000);
     fs::remove(record);
     QzbEmail mail;
     ASSERT_TRUE(
-        mail.initialize(text(directory_.string()),
-                        text(childCommand("record", shellQuoted(record.string()) + " %T"))));
-    mail.setTo(text("J\u00f6rg <a@example.com>"));
-    mail.setSubject(text("s"));
-    mail.addMessage(text("text"));
+        mail.initialize(owned(scratch_.path().string()),
+                        owned(childCommand("record", shellQuoted(record.string()) + " %T"))));
+    mail.setTo(owned("J\u00f6rg <a@example.com>"));
+    mail.setSubject(owned("s"));
+    mail.addMessage(owned("text"));
     failAllocationAfter(allocation);
     const bool sent = mail.sendMail();
     const bool failed = !allocationFailurePending();
     failAllocationAfter(-1);
     if (sent) {
-      EXPECT_EQ(readFile(record), "J\u00f6rg <a@example.com>\n");
+      EXPECT_EQ(takeFile(record), "J\u00f6rg <a@example.com>\n");
     } else {
       EXPECT_STRNE(mail.getErrorMessage().asCstr(), "");
     }
@@ -688,22 +669,22 @@ TEST_F(EmailTest, SecondSendNeedsANewInitialize) {
 }
 
 TEST_F(EmailTest, MissingToRunsNoCommand) {
-  const fs::path record = directory_ / "record";
+  const fs::path record = scratch_.path() / "record";
   {
     QzbEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()),
-                                text(childCommand("record", shellQuoted(record.string())))));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()),
+                                owned(childCommand("record", shellQuoted(record.string())))));
+    mail.setSubject(owned("s"));
     EXPECT_FALSE(mail.sendMail());
     EXPECT_STREQ(mail.getErrorMessage().asCstr(), "The mail has no receiver.");
   }
   EXPECT_FALSE(fs::exists(record));
-  EXPECT_TRUE(fs::is_empty(directory_)) << "the temporary files are removed";
+  EXPECT_TRUE(fs::is_empty(scratch_.path())) << "the temporary files are removed";
 }
 
 TEST_F(EmailTest, UnusableDirectoryFailsInitialize) {
   QzbEmail mail;
-  EXPECT_FALSE(mail.initialize(text((directory_ / "missing").string()), text("true")));
+  EXPECT_FALSE(mail.initialize(owned((scratch_.path() / "missing").string()), owned("true")));
   const std::string message = mail.getErrorMessage().asCstr();
   EXPECT_NE(message.find("while creating a temporary file in the directory"), std::string::npos)
       << message;
@@ -722,8 +703,8 @@ class SmtpTest : public EmailTest {
     if (std::system("command -v msmtp >/dev/null 2>&1") != 0) {
       GTEST_SKIP() << "msmtp is not installed";
     }
-    const fs::path portFile = directory_ / "port";
-    received_ = directory_ / "received";
+    const fs::path portFile = scratch_.path() / "port";
+    received_ = scratch_.path() / "received";
     const fs::path server = makeFile("server.py", R"(import os, socket, sys, time
 from aiosmtpd.controller import Controller
 port_file, received = sys.argv[1], sys.argv[2]
@@ -770,7 +751,7 @@ controller.stop()
   std::string receivedMail() {
     std::string content;
     for (int i = 0; i < 200 && content.empty(); ++i) {
-      content = readFile(received_);
+      content = takeFile(received_);
       if (content.empty()) std::system("sleep 0.05");
     }
     return content;
@@ -782,18 +763,18 @@ controller.stop()
 };
 
 TEST_F(SmtpTest, MsmtpDeliversToALocalServer) {
-  const fs::path owned = directory_ / "owned";
+  const fs::path touched = scratch_.path() / "touched";
   // msmtp reads its argument as an address list, so this one holds no separator of a list
   // (",", ";", a space or a comment), only characters that a shell would act on.
-  const std::string to = "u|touch${IFS}" + owned.string() + "&'q@example.com";
+  const std::string to = "u|touch${IFS}" + touched.string() + "&'q@example.com";
   QzbEmail mail;
   const std::string command = msmtp("-- %T < %B");
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text(command)));
-  mail.setTo(text(to));
-  mail.setFrom(text("sender@example.com"));
-  mail.setSubject(text("Gr\u00f6\u00dfe"));
-  mail.addMessage(text("Hello from qzbase."));
-  mail.addAttachment(text(makeFile("data.bin", std::string(100, 'x')).string()));
+  ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned(command)));
+  mail.setTo(owned(to));
+  mail.setFrom(owned("sender@example.com"));
+  mail.setSubject(owned("Gr\u00f6\u00dfe"));
+  mail.addMessage(owned("Hello from qzbase."));
+  mail.addAttachment(owned(makeFile("data.bin", std::string(100, 'x')).string()));
   const bool sent = mail.sendMail();
   const std::string content = receivedMail();
   ASSERT_TRUE(sent) << mail.getErrorMessage().asCstr();
@@ -803,7 +784,7 @@ TEST_F(SmtpTest, MsmtpDeliversToALocalServer) {
   EXPECT_NE(content.find("\r\nHello from qzbase.\r\n"), std::string::npos);
   EXPECT_NE(content.find("filename=\"data.bin\""), std::string::npos);
   EXPECT_NE(content.find("\r\n--QZ_EMAIL_00--"), std::string::npos);
-  EXPECT_FALSE(fs::exists(owned));
+  EXPECT_FALSE(fs::exists(touched));
 }
 
 // A mail that a server would refuse or a reader would misread before: long lines, a long
@@ -818,11 +799,11 @@ TEST_F(SmtpTest, ReceivedMailReadsAsComposed) {
       "plain text",
   };
   QzbEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text(msmtp("-t < %B"))));
-  mail.setTo(text(to));
-  mail.setFrom(text("S\u00e9nder <sender@example.com>"));
-  mail.setSubject(text(subject));
-  for (const std::string& t : texts) mail.addMessage(text(t));
+  ASSERT_TRUE(mail.initialize(owned(scratch_.path().string()), owned(msmtp("-t < %B"))));
+  mail.setTo(owned(to));
+  mail.setFrom(owned("S\u00e9nder <sender@example.com>"));
+  mail.setSubject(owned(subject));
+  for (const std::string& t : texts) mail.addMessage(owned(t));
   ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
   const std::string content = receivedMail();
   ASSERT_FALSE(content.empty()) << "the server received nothing";
@@ -839,7 +820,7 @@ for part in message.iter_parts():
     out.write(('part=' + part.get_content_type() + '\n').encode())
     out.write(part.get_payload(decode=True) + b'\n')
 )");
-  const fs::path report = directory_ / "report";
+  const fs::path report = scratch_.path() / "report";
   ASSERT_EQ(std::system((python_ + " " + shellQuoted(script.string()) + " " +
                          shellQuoted(message.string()) + " " + shellQuoted(report.string()))
                             .c_str()),
@@ -847,7 +828,7 @@ for part in message.iter_parts():
   std::string expected = "defects=\nsubject=" + subject +
                          "\nto=J\u00f6rg|j@x.org |b@y.org\nfrom=S\u00e9nder <sender@example.com>\n";
   for (const std::string& t : texts) expected += "part=text/plain\n" + t + "\n";
-  EXPECT_EQ(readFile(report), expected);
+  EXPECT_EQ(takeFile(report), expected);
 }
 
 }  // namespace

@@ -21,10 +21,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QzbString text(const std::string& value) {
-  return QzbString(value.c_str(), false);
-}
-
 class ExecuteTest : public LibraryTest {
  protected:
   void TearDown() override {
@@ -35,9 +31,9 @@ class ExecuteTest : public LibraryTest {
   // A QzbExecute that runs the test binary in `mode` with the given options.
   static void prepare(QzbExecute& run, const std::string& mode,
                       const std::vector<std::string>& options = {}) {
-    run.setCommand(text(testChildPath()));
-    run.addEnvironment(text("QZB_TEST_CHILD=" + mode));
-    for (const std::string& option : options) run.addOption(text(option));
+    run.setCommand(owned(testChildPath()));
+    run.addEnvironment(owned("QZB_TEST_CHILD=" + mode));
+    for (const std::string& option : options) run.addOption(owned(option));
   }
 
   static std::string log(QzbExecute& run) { return run.getOutputLog().asCstr(); }
@@ -76,7 +72,7 @@ TEST_F(ExecuteTest, ExitCodeAsAShellGivesIt) {
     EXPECT_EQ(run.getExitCode(), c.exitCode);
   }
   QzbExecute missing;
-  missing.setCommand(text("/nonexistent/program"));
+  missing.setCommand(owned("/nonexistent/program"));
   EXPECT_FALSE(missing.run(false, false, 0));
   EXPECT_EQ(missing.getExitCode(), -1);
 }
@@ -124,7 +120,7 @@ TEST_F(ExecuteTest, EnvironmentEntriesAddToTheInheritedOnes) {
     SCOPED_TRACE(c.seen);
     QzbExecute run;
     prepare(run, "env", {c.name});
-    for (const std::string& entry : c.entries) run.addEnvironment(text(entry));
+    for (const std::string& entry : c.entries) run.addEnvironment(owned(entry));
     ASSERT_TRUE(run.run(false, true, 0));
     EXPECT_EQ(log(run), c.seen);
   }
@@ -140,29 +136,27 @@ TEST_F(ExecuteTest, DirectArgumentsArePassedUnquoted) {
 
 TEST_F(ExecuteTest, ShellCommandLineQuotesWordsWithSpaces) {
   // A command path with a space, through a link to the test binary.
-  const fs::path directory = scratchPath("qzb exec test");
-  fs::remove_all(directory);
-  fs::create_directories(directory);
+  const ScratchDirectory scratch;
+  const fs::path& directory = scratch.path();
   const fs::path child = directory / "child program";
   fs::create_symlink(testChildPath(), child);
   QzbExecute run;
-  run.setCommand(text(child.string()));
-  run.addEnvironment(text("QZB_TEST_CHILD=args"));
+  run.setCommand(owned(child.string()));
+  run.addEnvironment(owned("QZB_TEST_CHILD=args"));
   // Put between double quotes when holding a space (single quotes then stay literal); one
   // that begins with a double quote, or holds no space, as it is: the line is the shell's,
   // which runs a substitution.
   for (const char* option : {"a b", "\"x  y\"", "plain", "'single quoted'", "$(echo run)"}) {
-    run.addOption(text(option));
+    run.addOption(owned(option));
   }
   const bool ran = run.run(true, true, 0);
-  fs::remove_all(directory);
   ASSERT_TRUE(ran) << error(run);
   EXPECT_EQ(log(run), "<a b><x  y><plain><'single quoted'><run>");
 }
 
 TEST_F(ExecuteTest, ProgramThatCannotStart) {
   QzbExecute run;
-  run.setCommand(text("/nonexistent/program"));
+  run.setCommand(owned("/nonexistent/program"));
   EXPECT_FALSE(run.run(false, true, 0));
   EXPECT_EQ(log(run).rfind("Failed to execute command /nonexistent/program. Error: ", 0), 0u)
       << log(run);
@@ -175,7 +169,7 @@ TEST_F(ExecuteTest, FailedSpawnIsReported) {
                             const posix_spawnattr_t*, char* const*,
                             char* const*) { return EAGAIN; };
   QzbExecute run;
-  run.setCommand(text("true"));
+  run.setCommand(owned("true"));
   EXPECT_FALSE(run.run(false, false, 0));
   EXPECT_NE(error(run).find("Resource temporarily unavailable"), std::string::npos) << error(run);
 }
@@ -197,11 +191,11 @@ bool processGone(const std::string& pid) {
 }
 
 TEST_F(ExecuteTest, TimeLimitEndsTheChildAndItsGrandchild) {
-  const fs::path pidFile = scratchPath("qzb_exec_pid");
-  fs::remove(pidFile);
+  const ScratchDirectory scratch;
+  const fs::path pidFile = scratch.path() / "pid";
   QzbExecute run;
   prepare(run, "tree");
-  run.addEnvironment(text("QZB_TEST_PID_FILE=" + pidFile.string()));
+  run.addEnvironment(owned("QZB_TEST_PID_FILE=" + pidFile.string()));
   const auto start = std::chrono::steady_clock::now();
   EXPECT_FALSE(run.run(false, true, 2));  // time for the grandchild to start
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
@@ -209,7 +203,6 @@ TEST_F(ExecuteTest, TimeLimitEndsTheChildAndItsGrandchild) {
   EXPECT_EQ(error(run), "The command was aborted with error 15.");
   std::string grandchild;
   std::ifstream(pidFile) >> grandchild;
-  fs::remove(pidFile);
   ASSERT_FALSE(grandchild.empty()) << "the grandchild never started";
   bool gone = false;
   for (int i = 0; i < 100 && !gone; ++i) {
@@ -235,10 +228,10 @@ TEST_F(ExecuteTest, CopiesAreIndependent) {
   QzbExecute original;
   prepare(original, "args", {"one"});
   QzbExecute copy(original);
-  copy.addOption(text("two"));
+  copy.addOption(owned("two"));
   QzbExecute assigned;
   assigned = copy;
-  assigned.addOption(text("three"));
+  assigned.addOption(owned("three"));
   ASSERT_TRUE(original.run(false, true, 0));
   ASSERT_TRUE(copy.run(false, true, 0));
   ASSERT_TRUE(assigned.run(false, true, 0));
@@ -248,21 +241,19 @@ TEST_F(ExecuteTest, CopiesAreIndependent) {
 }
 
 TEST_F(ExecuteTest, CaptureFileIsRemoved) {
-  const fs::path directory = scratchPath("qzb_exec_tmpdir");
-  fs::remove_all(directory);
-  fs::create_directories(directory);
+  const ScratchDirectory scratch;
+  const fs::path& directory = scratch.path();
   np_env_set("TMPDIR", directory.c_str());
   QzbExecute run;
   prepare(run, "lines");
   EXPECT_TRUE(run.run(false, true, 0));
   np_env_set("TMPDIR", nullptr);
   EXPECT_TRUE(fs::is_empty(directory));
-  fs::remove_all(directory);
 }
 
 TEST(ProcessServices, DestroyWithoutWaitEndsTheProgram) {
-  const fs::path pidFile = scratchPath("qzb_proc_destroy_pid");
-  fs::remove(pidFile);
+  const ScratchDirectory scratch;
+  const fs::path pidFile = scratch.path() / "pid";
   const std::string child = testChildPath();
   const std::string pidEntry = "QZB_TEST_PID_FILE=" + pidFile.string();
   const char* const environment[] = {"QZB_TEST_CHILD=sleep", pidEntry.c_str(), nullptr};
@@ -276,7 +267,6 @@ TEST(ProcessServices, DestroyWithoutWaitEndsTheProgram) {
     std::ifstream(pidFile) >> pid;
   }
   np_proc_destroy(process);
-  fs::remove(pidFile);
   ASSERT_FALSE(pid.empty());
   EXPECT_TRUE(processGone(pid));
 }

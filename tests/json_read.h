@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "file_fixture.h"
+#include "test_support.h"
 #include "tool_run.h"
 
 // `expression` over the document `d` as Python's json reads it, printed by json.dumps with

@@ -5,14 +5,14 @@
 
 #include "library_fixture.h"
 #include "qzbase/config.h"
+#include "test_support.h"
 
 namespace {
 
 class OptionMaskingTest : public LibraryTest {};
 
 bool masked(const char* key) {
-  return std::string(qzbMaskOptionValue(QzbString(key, true), QzbString("plain", true)).asCstr()) ==
-         "********";
+  return std::string(qzbMaskOptionValue(borrowed(key), borrowed("plain")).asCstr()) == "********";
 }
 
 // Names are matched by their segments, so that a secret's usual names are hidden and the
@@ -73,11 +73,10 @@ TEST_F(OptionMaskingTest, Cases) {
       {"MAIL", "mailto:bob@example.com", "mailto:bob@example.com"},
   };
   for (const auto& c : cases) {
-    EXPECT_STREQ(qzbMaskOptionValue(QzbString(c.key, true), QzbString(c.value, true)).asCstr(),
-                 c.shown)
+    EXPECT_STREQ(qzbMaskOptionValue(borrowed(c.key), borrowed(c.value)).asCstr(), c.shown)
         << c.key << "=" << c.value;
   }
-  EXPECT_TRUE(qzbMaskOptionValue(QzbString("TEMP", true), QzbString()).isNull());
+  EXPECT_TRUE(qzbMaskOptionValue(borrowed("TEMP"), QzbString()).isNull());
 }
 
 }  // namespace

@@ -10,18 +10,14 @@
 #include <thread>
 #include <vector>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
+#include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-QzbString S(const char* text) {
-  return QzbString(text, true);
-}
 
 std::string listing(QzbConfigOptions* options) {
   std::string text;
@@ -36,27 +32,27 @@ std::string listing(QzbConfigOptions* options) {
 class OptionStoreTest : public LibraryTest {};
 
 TEST_F(OptionStoreTest, KeysIgnoreCaseAndKeepTheirOrder) {
-  QzbConfigOptions* options = qzbGetConfigOptions(S("test"));
+  QzbConfigOptions* options = qzbGetConfigOptions(borrowed("test"));
   ASSERT_NE(options, nullptr);
-  options->setOption(S("Path"), S("a"));
-  options->setOption(S("PATH"), S("b"));
+  options->setOption(borrowed("Path"), borrowed("a"));
+  options->setOption(borrowed("PATH"), borrowed("b"));
   QzbString value;
-  EXPECT_TRUE(options->getOption(S("path"), &value));
+  EXPECT_TRUE(options->getOption(borrowed("path"), &value));
   EXPECT_STREQ(value.asCstr(), "b");
   EXPECT_EQ(listing(options), "Path=b;");
 
-  options->setOption(S("b"), S("2"));
-  options->setOption(S("c"), S("3"));
-  options->deleteOption(S("B"));
-  options->deleteOption(S("absent"));
+  options->setOption(borrowed("b"), borrowed("2"));
+  options->setOption(borrowed("c"), borrowed("3"));
+  options->deleteOption(borrowed("B"));
+  options->deleteOption(borrowed("absent"));
   EXPECT_EQ(listing(options), "Path=b;c=3;");
-  EXPECT_TRUE(options->getOption(S("C"), &value));
+  EXPECT_TRUE(options->getOption(borrowed("C"), &value));
   EXPECT_STREQ(value.asCstr(), "3");
 
-  value = S("stale");
-  EXPECT_FALSE(options->getOption(S("missing"), &value));
+  value = borrowed("stale");
+  EXPECT_FALSE(options->getOption(borrowed("missing"), &value));
   EXPECT_TRUE(value.isNull());
-  QzbString key = S("untouched");
+  QzbString key = borrowed("untouched");
   EXPECT_FALSE(options->getOptionAt(options->getOptionCount(), &key, &value));
   EXPECT_FALSE(options->getOptionAt(-1, &key, &value));
   EXPECT_STREQ(key.asCstr(), "untouched");
@@ -66,7 +62,7 @@ TEST_F(OptionStoreTest, KeysIgnoreCaseAndKeepTheirOrder) {
 // Deletions, re-insertions and lookups against a plain list, through many rounds of the
 // gaps that deletions leave being closed.
 TEST_F(OptionStoreTest, PositionsFollowDeletions) {
-  QzbConfigOptions* options = qzbGetConfigOptions(S("deletions"));
+  QzbConfigOptions* options = qzbGetConfigOptions(borrowed("deletions"));
   std::vector<std::string> model;
   std::mt19937 random(7);
   const auto expected = [&] {
@@ -78,10 +74,10 @@ TEST_F(OptionStoreTest, PositionsFollowDeletions) {
     const std::string key = "K" + std::to_string(random() % 200);
     const auto found = std::find(model.begin(), model.end(), key);
     if (random() % 3 == 0 || found == model.end()) {
-      options->setOption(QzbString(key.c_str(), false), QzbString(("v" + key).c_str(), false));
+      options->setOption(owned(key), QzbString(("v" + key).c_str(), false));
       if (found == model.end()) model.push_back(key);
     } else {
-      options->deleteOption(QzbString(key.c_str(), false));
+      options->deleteOption(owned(key));
       model.erase(found);
     }
     ASSERT_EQ(options->getOptionCount(), static_cast<int>(model.size())) << step;
@@ -92,26 +88,26 @@ TEST_F(OptionStoreTest, PositionsFollowDeletions) {
   EXPECT_EQ(listing(options), expected());
   QzbString value;
   for (const std::string& key : model) {
-    EXPECT_TRUE(options->getOption(QzbString(key.c_str(), false), &value)) << key;
+    EXPECT_TRUE(options->getOption(owned(key), &value)) << key;
   }
-  qzbClearConfigOptions(S("deletions"));
+  qzbClearConfigOptions(borrowed("deletions"));
 }
 
 // Deleting every option costs about as much an option at 2 000 as at 16 000 (one deletion
 // renumbering all the others makes the larger set cost 8 times as much an option).
 TEST_F(OptionStoreTest, DeletingIsNotQuadratic) {
   const auto deleteAll = [](int count) {
-    QzbConfigOptions* options = qzbGetConfigOptions(S("bulk"));
+    QzbConfigOptions* options = qzbGetConfigOptions(borrowed("bulk"));
     std::vector<QzbString> keys;
     for (int i = 0; i < count; ++i) {
       keys.emplace_back(("BASE/OPTION_" + std::to_string(i)).c_str(), false);
-      options->setOption(keys.back(), S("value"));
+      options->setOption(keys.back(), borrowed("value"));
     }
     const auto start = std::chrono::steady_clock::now();
     for (const QzbString& key : keys) options->deleteOption(key);
     const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(options->getOptionCount(), 0);
-    qzbClearConfigOptions(S("bulk"));
+    qzbClearConfigOptions(borrowed("bulk"));
     return taken.count() / count;
   };
   // The fastest of a few runs, which other work on the machine slows least.
@@ -126,27 +122,27 @@ TEST_F(OptionStoreTest, DeletingIsNotQuadratic) {
 }
 
 TEST_F(OptionStoreTest, SetsByName) {
-  QzbConfigOptions* x = qzbGetConfigOptions(S("x"));
-  EXPECT_EQ(qzbGetConfigOptions(S("x")), x);
-  EXPECT_NE(qzbGetConfigOptions(S("X")), x);
-  EXPECT_EQ(qzbGetConfigOptions(S("")), qzbGetConfigOptions(QzbString()));
-  x->setOption(S("k"), S("v"));
-  qzbClearConfigOptions(S("x"));
-  EXPECT_EQ(qzbGetConfigOptions(S("x"))->getOptionCount(), 0);
+  QzbConfigOptions* x = qzbGetConfigOptions(borrowed("x"));
+  EXPECT_EQ(qzbGetConfigOptions(borrowed("x")), x);
+  EXPECT_NE(qzbGetConfigOptions(borrowed("X")), x);
+  EXPECT_EQ(qzbGetConfigOptions(borrowed("")), qzbGetConfigOptions(QzbString()));
+  x->setOption(borrowed("k"), borrowed("v"));
+  qzbClearConfigOptions(borrowed("x"));
+  EXPECT_EQ(qzbGetConfigOptions(borrowed("x"))->getOptionCount(), 0);
 }
 
 TEST_F(OptionStoreTest, EnvironmentBecomesOptions) {
   np_env_set("QZB_TEST_SEVERAL", "a=b=c");
   np_env_set("QZB_TEST_LATIN", "caf\xe9");  // not UTF-8: read in the locale's set or 1252
   np_env_set("QZB_TEST_UTF8", "caf\xc3\xa9");
-  QzbConfigOptions* options = qzbGetConfigOptions(S("env"));
+  QzbConfigOptions* options = qzbGetConfigOptions(borrowed("env"));
   options->readEnvironment();
   QzbString value;
-  ASSERT_TRUE(options->getOption(S("qzb_test_several"), &value));
+  ASSERT_TRUE(options->getOption(borrowed("qzb_test_several"), &value));
   EXPECT_STREQ(value.asCstr(), "a=b=c");
-  ASSERT_TRUE(options->getOption(S("QZB_TEST_LATIN"), &value));
+  ASSERT_TRUE(options->getOption(borrowed("QZB_TEST_LATIN"), &value));
   EXPECT_STREQ(value.asCstr(), "caf\xc3\xa9");
-  ASSERT_TRUE(options->getOption(S("QZB_TEST_UTF8"), &value));
+  ASSERT_TRUE(options->getOption(borrowed("QZB_TEST_UTF8"), &value));
   EXPECT_STREQ(value.asCstr(), "caf\xc3\xa9");
 }
 
@@ -157,16 +153,16 @@ TEST_F(OptionStoreTest, DirectoryOfOptionFiles) {
   putFile(scratch.file("B.CFG"), "b=2\n");
   putFile(scratch.file("c.cfgx"), "c=3\n");
   putFile(scratch.file("cfg"), "d=4\n");
-  QzbConfigOptions* options = qzbGetConfigOptions(S("dir"));
-  EXPECT_TRUE(options->readConfigDirectory(QzbString(directory.c_str(), false), S("CFG")));
+  QzbConfigOptions* options = qzbGetConfigOptions(borrowed("dir"));
+  EXPECT_TRUE(options->readConfigDirectory(owned(directory), borrowed("CFG")));
   EXPECT_EQ(listing(options), "a=1;b=2;shared=from a;");
 
-  QzbConfigOptions* every = qzbGetConfigOptions(S("every"));
-  EXPECT_TRUE(every->readConfigDirectory(QzbString(directory.c_str(), false), S("")));
+  QzbConfigOptions* every = qzbGetConfigOptions(borrowed("every"));
+  EXPECT_TRUE(every->readConfigDirectory(owned(directory), borrowed("")));
   EXPECT_EQ(every->getOptionCount(), 5);
 
-  QzbConfigOptions* missing = qzbGetConfigOptions(S("missing"));
-  EXPECT_FALSE(missing->readConfigDirectory(S("/no/such/qzb/directory"), S("cfg")));
+  QzbConfigOptions* missing = qzbGetConfigOptions(borrowed("missing"));
+  EXPECT_FALSE(missing->readConfigDirectory(borrowed("/no/such/qzb/directory"), borrowed("cfg")));
   EXPECT_GT(missing->getErrorMessage().length(), 0u);
 }
 
@@ -175,8 +171,8 @@ TEST_F(OptionStoreTest, ConfigFileEntriesInKeyOrder) {
   const std::string path = scratch.file("options.cfg");
   putFile(path, "z=26\na=1\n");
   QzbConfigFile file;
-  ASSERT_TRUE(file.read(QzbString(path.c_str(), false)));
-  QzbConfigOptions* options = qzbGetConfigOptions(S("file"));
+  ASSERT_TRUE(file.read(owned(path)));
+  QzbConfigOptions* options = qzbGetConfigOptions(borrowed("file"));
   EXPECT_TRUE(options->readConfigFile(file));
   EXPECT_EQ(listing(options), "a=1;z=26;");
 }
@@ -184,7 +180,7 @@ TEST_F(OptionStoreTest, ConfigFileEntriesInKeyOrder) {
 class OptionStoreThreads : public LibraryTest {};
 
 TEST_F(OptionStoreThreads, ManyReadersAndWriters) {
-  QzbConfigOptions* options = qzbGetConfigOptions(S("threads"));
+  QzbConfigOptions* options = qzbGetConfigOptions(borrowed("threads"));
   constexpr int kThreads = 8;
   constexpr int kKeys = 200;
   std::vector<std::thread> threads;
@@ -201,7 +197,7 @@ TEST_F(OptionStoreThreads, ManyReadersAndWriters) {
         if (i % 3 == t % 3) options->deleteOption(key);
         options->getOptionAt(i / 2, nullptr, &seen);
         options->getOptionCount();
-        qzbGetConfigOptions(S("threads"));
+        qzbGetConfigOptions(borrowed("threads"));
       }
     });
   }

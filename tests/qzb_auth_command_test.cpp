@@ -18,8 +18,8 @@
 #include <utility>
 #include <vector>
 
-#include "file_fixture.h"
 #include "json_read.h"
+#include "test_support.h"
 #include "tool_run.h"
 
 namespace {

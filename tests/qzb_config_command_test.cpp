@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <string>
 
-#include "file_fixture.h"
+#include "test_support.h"
 #include "tool_run.h"
 
 namespace {

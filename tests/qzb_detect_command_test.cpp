@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "file_fixture.h"
+#include "test_support.h"
 #include "tool_run.h"
 
 namespace {

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include "test_child.h"
@@ -78,7 +77,8 @@ bool endsSoon(const std::string& pid) {
 // also one that left its process group.
 TEST(QzbRunCommand, NothingOutlivesAStopSignalOrTheTimeLimit) {
   const std::string child = shellQuoted(testChildPath());
-  const fs::path pidFile = scratchPath("qzb_run_stop_pid");
+  const ScratchDirectory scratch;
+  const fs::path pidFile = scratch.path() / "pid";
   struct Case {
     const char* name;
     std::string prefix;
@@ -112,9 +112,8 @@ TEST(QzbRunCommand, NothingOutlivesAStopSignalOrTheTimeLimit) {
 }
 
 TEST(QzbMailCommand, KeepsAndPrintsTheMessageFile) {
-  const fs::path directory = scratchPath("qzb_mail_command_test");
-  fs::remove_all(directory);
-  fs::create_directories(directory);
+  const ScratchDirectory scratch;
+  const fs::path& directory = scratch.path();
   const fs::path record = directory / "record";
   const fs::path owned = directory / "owned";
   const std::string to = "a@b; touch " + owned.string();
@@ -131,18 +130,13 @@ TEST(QzbMailCommand, KeepsAndPrintsTheMessageFile) {
   std::string first;
   std::getline(file, first);
   EXPECT_EQ(first, "To: " + to + "\r");
-  std::ifstream recorded(record);
-  std::stringstream receiver;
-  receiver << recorded.rdbuf();
-  EXPECT_EQ(receiver.str(), to + "\n");
+  EXPECT_EQ(takeFile(record), to + "\n");
   EXPECT_FALSE(fs::exists(owned));
-  fs::remove_all(directory);
 }
 
 TEST(QzbMailCommand, FailingCommandFailsTheTool) {
-  const fs::path directory = scratchPath("qzb_mail_failing_test");
-  fs::remove_all(directory);
-  fs::create_directories(directory);
+  const ScratchDirectory scratch;
+  const fs::path& directory = scratch.path();
   const std::string common =
       "mail --to a@b --subject Hi --tmpdir " + shellQuoted(directory.string());
   const ToolResult failed = runTool(common + " --command 'false %T %B'");
@@ -152,7 +146,6 @@ TEST(QzbMailCommand, FailingCommandFailsTheTool) {
   EXPECT_EQ(unused.exitCode, 0);
   EXPECT_EQ(unused.err,
             "qzb mail: warning: the mail command has no %B: it never reads the message\n");
-  fs::remove_all(directory);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "file_fixture.h"
+#include "test_support.h"
 #include "tool_run.h"
 
 namespace {

@@ -2,10 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <random>
 #include <string>
 
+#include "test_support.h"
 #include "tool_run.h"
 
 namespace {
@@ -14,20 +13,13 @@ namespace fs = std::filesystem;
 
 class QzbTemplateCommand : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ =
-        fs::temp_directory_path() / ("qzb_template_test_" + std::to_string(std::random_device{}()));
-    fs::create_directories(directory_);
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-
   std::string write(const std::string& name, const std::string& text) {
-    const fs::path path = directory_ / name;
-    std::ofstream(path, std::ios::binary) << text;
-    return "'" + path.string() + "'";
+    const fs::path path = scratch_.path() / name;
+    putFile(path, text);
+    return shellQuoted(path.string());
   }
 
-  fs::path directory_;
+  const ScratchDirectory scratch_;
 };
 
 TEST_F(QzbTemplateCommand, RendersWithValuesFromFileAndOptions) {
@@ -55,7 +47,9 @@ TEST_F(QzbTemplateCommand, NamesWhatIsWrong) {
   const ToolResult novalue = runTool("template render " + file + " --var novalue");
   EXPECT_EQ(novalue.err, "qzb template: 'novalue' is not NAME=VALUE\n");
   EXPECT_NE(novalue.exitCode, 0);
-  EXPECT_NE(runTool("template render '" + (directory_ / "missing").string() + "'").exitCode, 0);
+  EXPECT_NE(
+      runTool("template render " + shellQuoted((scratch_.path() / "missing").string())).exitCode,
+      0);
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
 #include "json_read.h"
+#include "test_support.h"
 #include "tool_run.h"
 
 namespace {

@@ -8,20 +8,16 @@
 #include <map>
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/log/qzlog.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
 #include "qzbase/date.h"
+#include "test_support.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-QzbString S(const char* text) {
-  return QzbString(text, true);
-}
 
 class StartupTest : public LibraryTest {
  protected:
@@ -49,10 +45,6 @@ class StartupTest : public LibraryTest {
       np_env_set(name, found == saved_.end() ? nullptr : found->second.c_str());
     }
   }
-  void write(const fs::path& path, const std::string& content) {
-    fs::create_directories(path.parent_path());
-    putFile(path.string(), content);
-  }
   void plugins(const std::string& directory) {
     int status = -1;
     qzbStartupAddOption("BASE/PLUGIN_PATH", directory.c_str(), &status);
@@ -63,7 +55,7 @@ class StartupTest : public LibraryTest {
   }
   static std::string option(const char* key) {
     QzbString value;
-    if (!qzbGetConfigOptions(QzbString())->getOption(S(key), &value)) return "<absent>";
+    if (!qzbGetConfigOptions(QzbString())->getOption(borrowed(key), &value)) return "<absent>";
     return value.isNull() ? "<null>" : value.asCstr();
   }
 
@@ -76,14 +68,14 @@ class StartupTest : public LibraryTest {
 TEST_F(StartupTest, SourcesInPrecedenceOrder) {
   const fs::path user = home_ / "user";
   // Each source sets its own key and every later one overrides "winner".
-  write(home_ / "etc/app.cfg", "winner=etc app\netc_app=1\nQZB_TEST_OPTION=file\n");
-  write(user / "app.cfg", "winner=user app\nuser_app=1\n");
-  write(home_ / "etc/extra.cfg", "winner=etc extra\netc_extra=1\n");
-  write(user / "extra.cfg", "winner=user extra\nuser_extra=1\n");
-  write(home_ / "etc/macros/one.cfg", "winner=macros\nmacros=1\n");
-  write(user / "macros/two.CFG", "winner=user macros\nuser_macros=1\n");
-  write(home_ / "etc/macros.cfg", "winner=macros.cfg\nmacros_cfg=1\n");
-  write(user / "macros.cfg", "winner=user macros.cfg\nuser_macros_cfg=1\n");
+  putFile(home_ / "etc/app.cfg", "winner=etc app\netc_app=1\nQZB_TEST_OPTION=file\n");
+  putFile(user / "app.cfg", "winner=user app\nuser_app=1\n");
+  putFile(home_ / "etc/extra.cfg", "winner=etc extra\netc_extra=1\n");
+  putFile(user / "extra.cfg", "winner=user extra\nuser_extra=1\n");
+  putFile(home_ / "etc/macros/one.cfg", "winner=macros\nmacros=1\n");
+  putFile(user / "macros/two.CFG", "winner=user macros\nuser_macros=1\n");
+  putFile(home_ / "etc/macros.cfg", "winner=macros.cfg\nmacros_cfg=1\n");
+  putFile(user / "macros.cfg", "winner=user macros.cfg\nuser_macros_cfg=1\n");
   qzbStartupSetUserPath(user.c_str());
   int status = -1;
   qzbStartupAddConfigFile("extra.cfg", &status);
@@ -110,15 +102,15 @@ TEST_F(StartupTest, SourcesInPrecedenceOrder) {
 }
 
 TEST_F(StartupTest, MacrosPathMovesOnlyFromFiles) {
-  write(home_ / "elsewhere/m.cfg", "moved=1\n");
-  write(home_ / "etc/app.cfg", "BASE/MACROS_PATH=" + (home_ / "elsewhere").string() + "\n");
+  putFile(home_ / "elsewhere/m.cfg", "moved=1\n");
+  putFile(home_ / "etc/app.cfg", "BASE/MACROS_PATH=" + (home_ / "elsewhere").string() + "\n");
   ASSERT_EQ(start(), 0) << error_;
   EXPECT_EQ(option("moved"), "1");
 }
 
 TEST_F(StartupTest, AbsoluteRegisteredFileIsReadWhereItIs) {
   const fs::path outside = scratch_.path() / "outside/abs.cfg";
-  write(outside, "absolute=1\n");
+  putFile(outside, "absolute=1\n");
   int status = -1;
   ASSERT_EQ(qzbStartupAddConfigFile(outside.c_str(), &status), 0);
   ASSERT_EQ(start(), 0) << error_;
@@ -127,13 +119,7 @@ TEST_F(StartupTest, AbsoluteRegisteredFileIsReadWhereItIs) {
 
 // A logging configuration in either format that appends "LEVEL|message" lines to `log`.
 std::string loggingProperties(const fs::path& log) {
-  return "log4j.rootLogger=INFO, file\n"
-         "log4j.appender.file=org.apache.log4j.FileAppender\n"
-         "log4j.appender.file.File=" +
-         log.string() +
-         "\n"
-         "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-         "log4j.appender.file.layout.ConversionPattern=%p|%m%n\n";
+  return fileLogging(log.string(), "%p|%m%n", "log4j.rootLogger=INFO, file\n");
 }
 std::string loggingXml(const fs::path& log) {
   return "<?xml version=\"1.0\"?>\n"
@@ -153,11 +139,11 @@ std::string loggingXml(const fs::path& log) {
 TEST_F(StartupTest, UnreadableOptionFilesAreLoggedWithTheirReason) {
   const fs::path log = home_ / "start.log";
   const fs::path logging = home_ / "log.properties";
-  write(logging, loggingProperties(log));
+  putFile(logging, loggingProperties(log));
   ASSERT_EQ(qzlogConfigure(logging.c_str()), 0);
   fs::create_directories(home_ / "etc/app.cfg");  // there, but no file
-  write(home_ / "etc/bad.cfg", "good=1\nbad=\xff\n");
-  write(home_ / "etc/macros/bad.cfg", "x=1\n\xc3\n");
+  putFile(home_ / "etc/bad.cfg", "good=1\nbad=\xff\n");
+  putFile(home_ / "etc/macros/bad.cfg", "x=1\n\xc3\n");
   int status = -1;
   ASSERT_EQ(qzbStartupAddConfigFile("bad.cfg", &status), 0);
   ASSERT_EQ(qzbStartupAddConfigFile("missing.cfg", &status), 0);
@@ -187,7 +173,7 @@ TEST_F(StartupTest, ValidLoggingConfigurationsAreUsed) {
   for (const auto& format : formats) {
     SCOPED_TRACE(format.name);
     const fs::path log = home_ / (std::string(format.name) + ".out");
-    write(home_ / format.name, format.content(log));
+    putFile(home_ / format.name, format.content(log));
     int status = -1;
     qzbStartupAddOption("BASE/LOGCONFIG_PATH", (home_ / format.name).c_str(), &status);
     ASSERT_EQ(start(), 0) << error_;
@@ -203,7 +189,7 @@ TEST_F(StartupTest, RegistrationsAndUserPath) {
     EXPECT_EQ(qzbStartupAddConfigFile(name, &status), 0);
     EXPECT_EQ(status, 0);
   }
-  QzbConfigOptions* files = qzbGetConfigOptions(S(".@=Files=@."));
+  QzbConfigOptions* files = qzbGetConfigOptions(borrowed(".@=Files=@."));
   QzbString key;
   QzbString value;
   ASSERT_TRUE(files->getOptionAt(0, &key, &value));
@@ -213,10 +199,10 @@ TEST_F(StartupTest, RegistrationsAndUserPath) {
   EXPECT_STREQ(key.asCstr(), "FilePrefix_0003");
   EXPECT_STREQ(value.asCstr(), "c");
 
-  qzbClearConfigOptions(S(".@=CommandArgs=@."));
+  qzbClearConfigOptions(borrowed(".@=CommandArgs=@."));
   qzbStartupAddOption("X", "1", &status);
   qzbStartupAddOption("x", "2", &status);
-  QzbConfigOptions* arguments = qzbGetConfigOptions(S(".@=CommandArgs=@."));
+  QzbConfigOptions* arguments = qzbGetConfigOptions(borrowed(".@=CommandArgs=@."));
   ASSERT_TRUE(arguments->getOptionAt(0, &key, &value));
   EXPECT_STREQ(key.asCstr(), "X");
   EXPECT_STREQ(value.asCstr(), "2");
@@ -283,9 +269,9 @@ TEST_F(StartupTest, TemporaryDirectoryFromTemp) {
 
 TEST_F(StartupTest, Failures) {
   const fs::path emptyLog = home_ / "empty.properties";
-  write(emptyLog, "");
+  putFile(emptyLog, "");
   const fs::path badLog = home_ / "bad.xml";
-  write(badLog, "<not xml");
+  putFile(badLog, "<not xml");
   const std::string modules = QZB_TEST_MODULES_DIR;
   const struct {
     const char* name;
@@ -304,7 +290,7 @@ TEST_F(StartupTest, Failures) {
   };
   for (const auto& c : cases) {
     qzbClearConfigOptions(QzbString());
-    qzbClearConfigOptions(S(".@=CommandArgs=@."));
+    qzbClearConfigOptions(borrowed(".@=CommandArgs=@."));
     plugins(QZB_BIN_DIR);
     int status = -1;
     qzbStartupAddOption(c.key, c.value.c_str(), &status);
@@ -319,7 +305,7 @@ TEST_F(StartupTest, Failures) {
 
 TEST_F(StartupTest, WithoutHome) {
   np_env_set("QZEXEC_HOME", nullptr);
-  write(home_ / "etc/app.cfg", "read=1\n");
+  putFile(home_ / "etc/app.cfg", "read=1\n");
   EXPECT_EQ(start(), 1);
   EXPECT_STREQ(error_, "The 'QZEXEC_HOME' environment variable is not set");
   EXPECT_EQ(option("read"), "<absent>");
@@ -363,7 +349,7 @@ TEST_F(StartupCatalogueTest, ExplicitLocationWins) {
 }
 
 TEST_F(StartupCatalogueTest, BrokenCatalogueDirectoryFails) {
-  write(home_ / "share/msg/en/base_services.msg", "this is not a catalogue line\n");
+  putFile(home_ / "share/msg/en/base_services.msg", "this is not a catalogue line\n");
   EXPECT_EQ(start(), 1);
   EXPECT_NE(std::string(error_).find("base_services.msg"), std::string::npos) << error_;
 }

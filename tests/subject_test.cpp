@@ -30,8 +30,7 @@ class SubjectTest : public AuthTest {
   static bool authenticate(const char* user, const char* password, std::string* error = nullptr,
                            ASSubject** subject = nullptr) {
     QzbString reason;
-    const bool done =
-        qzbSubjectAuthenticate(QzbString(user, true), QzbString(password, true), subject, &reason);
+    const bool done = qzbSubjectAuthenticate(borrowed(user), borrowed(password), subject, &reason);
     if (error != nullptr) *error = reason.isNull() ? "(null)" : reason.asCstr();
     return done;
   }
@@ -76,8 +75,7 @@ TEST_F(SubjectTest, TheLastReleaseDestroysTheSubjectAndWithdrawsTheName) {
   EXPECT_EQ(option("QZINTL_DIS_USER"), "alice");
   EXPECT_EQ(qzbSubjectAccess(), subject);
   QzbString published;
-  ASSERT_TRUE(
-      qzbGetConfigOptions(QzbString())->getOption(QzbString("QZINTL_DIS_USER", true), &published));
+  ASSERT_TRUE(qzbGetConfigOptions(QzbString())->getOption(borrowed("QZINTL_DIS_USER"), &published));
   qzbSubjectRelease();
   qzbSubjectRelease();  // the installing reference
   EXPECT_EQ(qzbSubjectAccess(), nullptr);
@@ -118,7 +116,7 @@ TEST_F(SubjectTest, AuthenticationFailures) {
     EXPECT_EQ(option("QZINTL_DIS_USER"), "(none)");
   }
   // Without the option at all, the location is empty too.
-  qzbGetConfigOptions(QzbString())->deleteOption(QzbString("BASE/AUTH_SERVER_LOC", true));
+  qzbGetConfigOptions(QzbString())->deleteOption(borrowed("BASE/AUTH_SERVER_LOC"));
   std::string error;
   EXPECT_FALSE(authenticate("alice", "right", &error));
   EXPECT_NE(error.find("No authentication server is configured"), std::string::npos) << error;
@@ -181,18 +179,18 @@ TEST_F(SubjectTest, InfoDescribesTheSubject) {
 
 TEST_F(SubjectTest, CredentialsOfTheSubject) {
   QzbString user("x", true), password("y", true), error;
-  EXPECT_FALSE(qzbSubjectCredentials(QzbString("HR", true), user, password, &error));
+  EXPECT_FALSE(qzbSubjectCredentials(borrowed("HR"), user, password, &error));
   EXPECT_STREQ(error.asCstr(), "There is not a process wide subject");
   EXPECT_TRUE(user.isNull());
   EXPECT_TRUE(password.isNull());
 
   addCredential("alice", "HR", "a.smith", "hr-secret");
   ASSERT_TRUE(authenticate("alice", "right"));
-  ASSERT_TRUE(qzbSubjectCredentials(QzbString("HR", true), user, password, &error));
+  ASSERT_TRUE(qzbSubjectCredentials(borrowed("HR"), user, password, &error));
   EXPECT_TRUE(error.isNull());
   EXPECT_STREQ(user.asCstr(), "a.smith");
   EXPECT_STREQ(password.asCstr(), "hr-secret");
-  EXPECT_FALSE(qzbSubjectCredentials(QzbString("DB", true), user, password, &error));
+  EXPECT_FALSE(qzbSubjectCredentials(borrowed("DB"), user, password, &error));
   EXPECT_STREQ(error.asCstr(), "User 'alice' has no stored credentials for the domain 'DB'.");
   EXPECT_TRUE(user.isNull());
   // Neither call kept a reference.
@@ -212,13 +210,12 @@ TEST_F(SubjectTest, DecodesPasswordsOnEitherSideOfTheStackBuffer) {
     }
     QzbString decoded;
     QzbString error("untouched", true);
-    ASSERT_TRUE(qzbSubjectDecodePW(QzbString(encoded.c_str(), false), decoded, &error))
-        << encoded.size();
+    ASSERT_TRUE(qzbSubjectDecodePW(owned(encoded), decoded, &error)) << encoded.size();
     EXPECT_EQ(std::string(decoded.asCstr()), plain);
     EXPECT_STREQ(error.asCstr(), "untouched");
   }
   QzbString decoded, error;
-  EXPECT_FALSE(qzbSubjectDecodePW(QzbString("not protected", true), decoded, &error));
+  EXPECT_FALSE(qzbSubjectDecodePW(borrowed("not protected"), decoded, &error));
   EXPECT_STREQ(error.asCstr(), "Failed to decode password, rc=10.");
 
   // 511 bytes still fit the stack buffer; from 512 on the buffer comes from the pool, whose

@@ -195,7 +195,7 @@ TEST_F(SubjectThreads, RefreshAndCredentialsFromManyThreads) {
         if (!qzbSubjectInfo(true, &info, &reason) || !info.connected) ++failed;
       } else {
         QzbString user, password;
-        if (!qzbSubjectCredentials(QzbString("HR", true), user, password, &reason) ||
+        if (!qzbSubjectCredentials(borrowed("HR"), user, password, &reason) ||
             std::string(password.asCstr()) != "hr-secret") {
           ++failed;
         }

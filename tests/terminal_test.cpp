@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
 #include "platform/os/os.h"
+#include "test_support.h"
 
 namespace {
 

@@ -11,9 +11,3 @@
 inline std::string testChildPath() {
   return std::filesystem::read_symlink("/proc/self/exe").string();
 }
-
-// A path in the temporary directory that no other test process uses at the same time.
-inline std::filesystem::path scratchPath(const std::string& name) {
-  return std::filesystem::temp_directory_path() /
-         (name + "_" + std::filesystem::read_symlink("/proc/self").string());
-}

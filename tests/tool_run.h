@@ -5,10 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
+
+#include "test_support.h"
 
 struct ToolResult {
   int exitCode = -1;
@@ -45,10 +45,7 @@ inline ToolResult runTool(const std::string& arguments, const std::string& prefi
   while (std::fgets(buffer, sizeof buffer, output) != nullptr) result.out += buffer;
   const int status = pclose(output);
   result.exitCode = status == -1 ? -1 : (status >> 8) & 0xFF;
-  std::ifstream err(errPath);
-  std::stringstream text;
-  text << err.rdbuf();
-  result.err = text.str();
+  result.err = takeFile(errPath);
   std::remove(errPath.c_str());
   return result;
 }
