@@ -122,7 +122,9 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
 
 }  // namespace
 
-struct QzbConfigFile::State {
+// Nested in an exported class but not part of the interface: its out-of-line members stay
+// out of the dynamic symbol table.
+struct __attribute__((visibility("hidden"))) QzbConfigFile::State {
   int lineCounter = 0;
   std::vector<LineRecord> lines;  // by line number
   EntryMap entries;
