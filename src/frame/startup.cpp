@@ -17,6 +17,7 @@
 #include "qzbase/directory.h"
 #include "src/core/message_ids.h"
 #include "src/core/no_throw.h"
+#include "src/frame/install_location.h"
 #include "src/frame/lifecycle_internal.h"
 #include "src/frame/startup_internal.h"
 
@@ -83,6 +84,16 @@ QzbString libraryPath(QzbString executablePath) {
   }
   if (endsWithBin(executablePath)) executablePath = qzbParsePath(executablePath, nullptr);
   return join(executablePath, "lib");
+}
+
+// The default catalogue: the home's "share/msg", or the catalogue installed with the library
+// when the home has none.
+QzbString defaultMessagePath(const QzbString& home) {
+  const QzbString own = join(join(home, "share"), "msg");
+  np_fio_status status{};
+  if (np_fio_stat(own.asCstr(), &status) == 0) return own;
+  const QzbString installed = qzbInstalledCatalogue();
+  return installed.isNull() ? own : installed;
 }
 
 // The start-up sequence proper, with the global lock held; false with errorText set.
@@ -169,7 +180,7 @@ void Startup::exportCatalogueSettings() {
     setOption(options_, "BASE/MESSAGE_PATH", option(options_, "ZORVANTE_ERROR_LOCATION"));
   } else {
     if (!hasOption(options_, "BASE/MESSAGE_PATH")) {
-      setOption(options_, "BASE/MESSAGE_PATH", join(join(home_, "share"), "msg"));
+      setOption(options_, "BASE/MESSAGE_PATH", defaultMessagePath(home_));
     }
     np_env_set("ZORVANTE_ERROR_LOCATION", option(options_, "BASE/MESSAGE_PATH").asCstr());
   }
@@ -297,7 +308,13 @@ bool loadDependencyModule() {
       options != nullptr ? option(options, "BASE/PLUGIN_PATH") : QzbString();
   char name[255];
   np_dso_mkfname("qzbdeps31", name, sizeof name);
-  const QzbString path = qzbConcatPath(directory.isNull() ? text("") : directory, text(name));
+  QzbString path = qzbConcatPath(directory.isNull() ? text("") : directory, text(name));
+  np_fio_status status{};
+  if (np_fio_stat(path.asCstr(), &status) != 0) {
+    // Not in the plug-in directory: the module installed with the library, if there is one.
+    const QzbString installed = qzbInstalledModule(text(name));
+    if (!installed.isNull()) path = installed;
+  }
   qzlogWrite(logger, QZLOG_DEBUG, kSource, __LINE__, "Load %s", path.asCstr());
   np_dso_handle module = nullptr;
   const int loaded = np_dso_load(path.asCstr(), NP_DSO_LOAD_NOW, &module);
