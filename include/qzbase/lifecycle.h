@@ -1,5 +1,16 @@
-// Library frame: initialisation, shutdown and shutdown handlers (the catalogue texts are
-// in messages.h, included here for the callers that expect them).
+/// @file
+/// Library frame: initialisation, shutdown and shutdown handlers (the catalogue texts are
+/// in messages.h, included here for the callers that expect them).
+///
+/// Example:
+/// @code
+/// int main(int argc, char** argv) {
+///   const char* error = nullptr;
+///   if (qzbInitialize(argv[0], &error) != 0) return 1;
+///   // ... strings, decimals, files ...
+///   qzbShutdown();
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"
@@ -7,13 +18,13 @@
 #include "qzbase/string.h"
 
 extern "C" {
-// 0 on success; 1 on failure with *errorText set to the reason. Calls nest.
+/// 0 on success; 1 on failure with *errorText set to the reason. Calls nest.
 QZB_EXPORT int qzbInitialize(const char* executablePath, const char** errorText);
-// Undoes the outermost qzbInitialize; inner calls only count down.
+/// Undoes the outermost qzbInitialize; inner calls only count down.
 QZB_EXPORT void qzbShutdown();
-// Handlers run at the final shutdown, newest first.
+/// Registers a handler that runs at the final shutdown, newest first.
 QZB_EXPORT void qzbRegisterShutdownHandler(void (*handler)(void*), void* argument);
 }
 
-// The library's version text.
+/// The library's version text.
 QZB_EXPORT const char* qzbVersion();

@@ -1,4 +1,11 @@
-// Texts of the message catalogue, with their arguments substituted.
+/// @file
+/// Texts of the message catalogue, with their arguments substituted.
+///
+/// Example:
+/// @code
+/// QzbString text = qzb_get_message(__FILE__, __LINE__, "Base Services", 97, " 'x.cfg'");
+/// // "Failed to read from the file 'x.cfg'."
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"

@@ -1,4 +1,5 @@
-// Umbrella header: every public header of qzbase.
+/// @file
+/// Umbrella header: every public header of qzbase.
 #pragma once
 
 #include "qzbase/attributes.h"

@@ -1,7 +1,18 @@
-// Text files in any encoding (QzbTxtFile) and fixed-width record files (QzbTxtFileFW).
-//
-// Encodings are the numbers of QzbEncoding, options the bits of QzbTxtFileOption; the
-// functions take them as int, so a plain number is accepted too.
+/// @file
+/// Text files in any encoding (QzbTxtFile) and fixed-width record files (QzbTxtFileFW).
+///
+/// Encodings are the numbers of QzbEncoding, options the bits of QzbTxtFileOption; the
+/// functions take them as int, so a plain number is accepted too.
+///
+/// Example:
+/// @code
+/// QzbTxtFile file;
+/// if (file.open("names.txt", QzbTxtFile::Read, QzbEncodingDetect, QzbTxtFileSkipMark)) {
+///   char line[1024];
+///   while (file.readln(line, sizeof line, nullptr) >= 0) { /* UTF-8 text */ }
+///   file.close();
+/// }
+/// @endcode
 #pragma once
 
 #include "qzbase/defs.h"
@@ -51,10 +62,11 @@ enum QzbTxtFileOption : int {
   QzbTxtFileWriteMark = 2,
 };
 
-// A text file read and written as UTF-8 whatever its encoding. Line ends LF, CRLF and CR
-// all end a line on reading; writeln writes LF. Not for use by several threads at once.
+/// A text file read and written as UTF-8 whatever its encoding. Line ends LF, CRLF and CR
+/// all end a line on reading; writeln writes LF. Not for use by several threads at once.
 class QZB_EXPORT QzbTxtFile {
  public:
+  /// How open() opens the file.
   enum Mode { Read = 0, Write = 1, Append = 2 };
 
   QzbTxtFile();
@@ -62,37 +74,42 @@ class QZB_EXPORT QzbTxtFile {
   QzbTxtFile& operator=(const QzbTxtFile&) = delete;
   virtual ~QzbTxtFile();
 
-  // Opens the file, closing one that is open first. Write empties the file (creating it),
-  // Append keeps its contents and writes behind them.
+  /// Opens the file, closing one that is open first. Write empties the file (creating it),
+  /// Append keeps its contents and writes behind them.
   bool open(const char* path, Mode mode, int encoding, int options);
-  // True also when nothing was open; false when text still buffered could not be written
-  // (the error text then says why; the file is closed all the same).
+  /// True also when nothing was open; false when text still buffered could not be written
+  /// (the error text then says why; the file is closed all the same).
   bool close();
-  // Up to `size` bytes of text (whole characters, line ends as "\n"); the count, 0 at the
-  // end, or -1.
+  /// Up to `size` bytes of text (whole characters, line ends as "\n"); the count, 0 at the
+  /// end, or -1.
   int read(char* buffer, unsigned int size);
-  // One line without its line end, or the part of it that fits in size - 1 bytes,
-  // terminated; the count, -2 at the end, -1 on error. *complete (when given) is true when
-  // the line end was read.
+  /// One line without its line end, or the part of it that fits in size - 1 bytes,
+  /// terminated; the count, -2 at the end, -1 on error. *complete (when given) is true when
+  /// the line end was read.
   int readln(char* buffer, unsigned int size, bool* complete);
+  /// Writes a terminated UTF-8 text.
   bool write(const char* text);
+  /// Writes `length` bytes of UTF-8 text.
   bool write(const char* text, int length);
+  /// Writes a terminated text and a line feed.
   bool writeln(const char* text);
-  // Skips `count` characters (a line end is one); the bytes of text skipped, or -1.
+  /// Skips `count` characters (a line end is one); the bytes of text skipped, or -1.
   int skip(int count);
-  // Skips the rest of the line and its line end; the bytes skipped, or -1.
+  /// Skips the rest of the line and its line end; the bytes skipped, or -1.
   int skipline();
-  // Back to the first character of the text; 0, or -1 when not open.
+  /// Back to the first character of the text; 0, or -1 when not open.
   int rewind();
-  // The size in bytes of the open file on disk (the full 64 bits); 0 when not open or
-  // unknown.
+  /// The size in bytes of the open file on disk (the full 64 bits); 0 when not open or
+  /// unknown.
   int64 size();
-  // The sum of the counts of the reads, writes and skips since opening or rewinding.
+  /// The sum of the counts of the reads, writes and skips since opening or rewinding.
   int64 tell();
+  /// The encoding of the open file (a QzbEncoding value).
   int getencoding();
+  /// The reason of the last failure; null when there is none.
   QzbString getErrorMessage();
-  // The byte offset in the file of the invalid sequence that made the last readln fail,
-  // or -1 when it failed for another reason or has not failed.
+  /// The byte offset in the file of the invalid sequence that made the last readln fail,
+  /// or -1 when it failed for another reason or has not failed.
   int64 getErrorOffset();
 
  private:
@@ -101,12 +118,13 @@ class QZB_EXPORT QzbTxtFile {
   QzbString errorText_;
 };
 
-// A file of fixed-width records, read and written as raw bytes, whose text is in the
-// encoding found when it was opened; encode and decode convert between that encoding and
-// UTF-8. With QzbTxtFileSkipMark or QzbTxtFileWriteMark a byte-order mark at the start is skipped
-// and record positions do not count it. Not for use by several threads at once.
+/// A file of fixed-width records, read and written as raw bytes, whose text is in the
+/// encoding found when it was opened; encode and decode convert between that encoding and
+/// UTF-8. With QzbTxtFileSkipMark or QzbTxtFileWriteMark a byte-order mark at the start is skipped
+/// and record positions do not count it. Not for use by several threads at once.
 class QZB_EXPORT QzbTxtFileFW {
  public:
+  /// How open() opens the file.
   enum Mode { Read = 0, Write = 1, Append = 2 };
 
   QzbTxtFileFW();
@@ -114,23 +132,33 @@ class QZB_EXPORT QzbTxtFileFW {
   QzbTxtFileFW& operator=(const QzbTxtFileFW&) = delete;
   virtual ~QzbTxtFileFW();
 
+  /// Opens the file, closing one that is open first; with encoding 0 the encoding is found from its
+  /// byte-order mark.
   bool open(const char* path, Mode mode, int encoding, int options);
+  /// Closes the file; true also when nothing was open.
   bool close();
-  // Up to `size` raw bytes, bytes given back by unread first; the count (0 at the end),
-  // or -1.
+  /// Up to `size` raw bytes, bytes given back by unread first; the count (0 at the end),
+  /// or -1.
   int read(char* buffer, unsigned int size);
+  /// Writes `length` raw bytes.
   bool write(const char* data, int length);
-  // Positions at the start of record `record` (from 0) of `length` bytes.
+  /// Positions at the start of record `record` (from 0) of `length` bytes.
   bool recseek(int record, int length);
-  // Gives `length` bytes back in front of the read position; the last given come first.
+  /// Gives `length` bytes back in front of the read position; the last given come first.
   bool unread(const char* data, unsigned int length);
-  // Converts the terminated text `in` from UTF-8 into the file's encoding (encode) or back
-  // (decode), terminated; the bytes written, or -1.
+  /// Converts the terminated text `in` from UTF-8 into the file's encoding (encode) or back
+  /// (decode), terminated; the bytes written, or -1.
+  ///@{
   int encode(char* out, int outSize, const char* in);
   int decode(char* out, int outSize, const char* in);
+  ///@}
+  /// The size in bytes of the open file on disk; 0 when not open.
   int64 size();
+  /// The read or write position in bytes, not counting a skipped byte-order mark.
   int64 tell();
+  /// The encoding of the open file (a QzbEncoding value).
   int getencoding();
+  /// The reason of the last failure; null when there is none.
   QzbString getErrorMessage();
 
  private:
@@ -139,8 +167,8 @@ class QZB_EXPORT QzbTxtFileFW {
   QzbString errorText_;
 };
 
-// The encoding number of a character-set name (any of ICU's aliases, in any letter case),
-// -1 when it is none of the encodings the files know.
+/// The encoding number of a character-set name (any of ICU's aliases, in any letter case),
+/// -1 when it is none of the encodings the files know.
 QZB_EXPORT int qzbEncodingFromName(const char* name);
-// The name of an encoding number ("UTF-8", "UTF-16LE", "windows-1252", ...), or null.
+/// The name of an encoding number ("UTF-8", "UTF-16LE", "windows-1252", ...), or null.
 QZB_EXPORT const char* qzbEncodingName(int encoding);

@@ -3,7 +3,6 @@
 // the arguments the text reads, and qzbMessage takes exactly those arguments.
 #pragma once
 
-#include <source_location>
 #include <type_traits>
 
 #include "qzbase/messages.h"
@@ -23,11 +22,11 @@ struct QzbMessageEntry {
 };
 
 // The source name a file shows in its messages and logs ("src/qzbtxtfile") and the line of
-// the call, taken where the name is passed.
+// the call, taken where the name is passed (__builtin_LINE, as std::source_location does,
+// which the clang of the fuzz and sanitizer builds lacks).
 struct QzbMessageSource {
-  QzbMessageSource(const char* sourceName,
-                   std::source_location location = std::source_location::current())
-      : name(sourceName), line(static_cast<int>(location.line())) {}
+  QzbMessageSource(const char* sourceName, int callLine = __builtin_LINE())
+      : name(sourceName), line(callLine) {}
   const char* name;
   int line;
 };
