@@ -1,13 +1,18 @@
-// Option sets against std::map with a case-insensitive order; option files against reading
-// their lines with std::getline; a whole start-up on a home with 200 macro files.
+// Option sets against std::map with a case-insensitive order; option files against a
+// std::getline reader that keeps the same lines and entries in standard containers, at three
+// sizes; a whole start-up on a home with 200 macro files.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <random>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "qzbase/config.h"
@@ -85,43 +90,139 @@ void SetOption_map(benchmark::State& state) {
 }
 BENCHMARK(SetOption_map)->Name("config.setOption/std_map");
 
-// A 10 MiB option file of comments and entries with distinct keys, made once.
-const fs::path& bigOptionFile() {
-  static const fs::path path = [] {
-    const fs::path file = fs::temp_directory_path() / "qzb_bench_options.cfg";
-    std::ofstream out(file);
-    for (int i = 0; out.tellp() < 10 * 1024 * 1024; ++i) {
+// Deleting every option of a set of N, in a shuffled order.
+std::vector<std::string> shuffledKeys(int count) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < count; ++i) keys.push_back("BASE/OPTION_" + std::to_string(i));
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(11));
+  return keys;
+}
+
+template <int N>
+void DeleteOptions_qzb(benchmark::State& state) {
+  std::vector<QzbString> keys;
+  for (const std::string& text : shuffledKeys(N)) keys.emplace_back(text.c_str(), false);
+  QzbConfigOptions* options = qzbGetConfigOptions(QzbString("bench delete", true));
+  const QzbString value("value", true);
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const QzbString& key : keys) options->setOption(key, value);
+    state.ResumeTiming();
+    for (const QzbString& key : keys) options->deleteOption(key);
+  }
+  state.SetItemsProcessed(state.iterations() * N);
+}
+
+template <int N>
+void DeleteOptions_map(benchmark::State& state) {
+  const std::vector<std::string> keys = shuffledKeys(N);
+  std::map<std::string, std::string, CaseInsensitiveLess> options;
+  for (auto _ : state) {
+    state.PauseTiming();
+    for (const std::string& key : keys) options[key] = "value";
+    state.ResumeTiming();
+    for (const std::string& key : keys) options.erase(key);
+  }
+  state.SetItemsProcessed(state.iterations() * N);
+}
+BENCHMARK(DeleteOptions_qzb<1000>)->Name("config.deleteOption1k/qzb");
+BENCHMARK(DeleteOptions_map<1000>)->Name("config.deleteOption1k/std_map");
+BENCHMARK(DeleteOptions_qzb<10000>)->Name("config.deleteOption10k/qzb");
+BENCHMARK(DeleteOptions_map<10000>)->Name("config.deleteOption10k/std_map");
+BENCHMARK(DeleteOptions_qzb<100000>)->Name("config.deleteOption100k/qzb");
+BENCHMARK(DeleteOptions_map<100000>)->Name("config.deleteOption100k/std_map");
+
+// An option file of about `kib` KiB of comments and entries with distinct keys, made once.
+const fs::path& optionFile(int kib) {
+  static std::map<int, fs::path> files;
+  fs::path& path = files[kib];
+  if (path.empty()) {
+    path = fs::temp_directory_path() / ("qzb_bench_options_" + std::to_string(kib) + ".cfg");
+    std::ofstream out(path);
+    for (int i = 0; out.tellp() < std::streamoff{kib} * 1024; ++i) {
       out << "# option number " << i << "\nBASE/KEY_" << i << " = value " << i
           << " with some text\n";
     }
-    return file;
-  }();
+  }
   return path;
 }
 
+template <int KiB>
 void ReadOptionFile_qzb(benchmark::State& state) {
-  const QzbString path(bigOptionFile().c_str(), false);
+  const QzbString path(optionFile(KiB).c_str(), false);
   for (auto _ : state) {
     QzbConfigFile file;
     benchmark::DoNotOptimize(file.read(path));
   }
   state.SetBytesProcessed(state.iterations() *
-                          static_cast<int64_t>(fs::file_size(bigOptionFile())));
+                          static_cast<int64_t>(fs::file_size(optionFile(KiB))));
 }
-BENCHMARK(ReadOptionFile_qzb)->Name("config.read10MiB/qzb")->Unit(benchmark::kMillisecond);
 
+std::string_view trimmedAscii(std::string_view text) {
+  const std::size_t start = text.find_first_not_of(" \t\r");
+  if (start == std::string_view::npos) return {};
+  return text.substr(start, text.find_last_not_of(" \t\r") - start + 1);
+}
+
+// What QzbConfigFile keeps of a file, in standard containers: every line (an entry's as its
+// key), and each entry's key, value and comment found by its lower-case key.
+struct StoredOptionFile {
+  struct Entry {
+    std::string key;
+    std::string value;
+    std::string comment;
+    std::size_t line;
+  };
+  std::vector<std::string> lines;
+  std::unordered_map<std::string, Entry> entries;
+};
+
+template <int KiB>
 void ReadOptionFile_getline(benchmark::State& state) {
   for (auto _ : state) {
-    std::ifstream in(bigOptionFile());
-    std::string line;
-    std::size_t count = 0;
-    while (std::getline(in, line)) count += line.size();
-    benchmark::DoNotOptimize(count);
+    StoredOptionFile stored;
+    std::ifstream in(optionFile(KiB));
+    std::string text;
+    std::string comment;
+    while (std::getline(in, text)) {
+      const std::string_view line = trimmedAscii(text);
+      const std::size_t equals = line.find('=');
+      if (!line.empty() && line.front() == '#') {
+        comment.assign(line.substr(1));
+        stored.lines.emplace_back(line);
+        continue;
+      }
+      if (equals == std::string_view::npos) {
+        comment.clear();
+        stored.lines.emplace_back(line);
+        continue;
+      }
+      const std::string_view key = trimmedAscii(line.substr(0, equals));
+      std::string lower(key);
+      for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+      stored.entries[std::move(lower)] = {std::string(key),
+                                          std::string(trimmedAscii(line.substr(equals + 1))),
+                                          comment, stored.lines.size()};
+      stored.lines.emplace_back(key);
+      comment.clear();
+    }
+    benchmark::DoNotOptimize(stored);
   }
   state.SetBytesProcessed(state.iterations() *
-                          static_cast<int64_t>(fs::file_size(bigOptionFile())));
+                          static_cast<int64_t>(fs::file_size(optionFile(KiB))));
 }
-BENCHMARK(ReadOptionFile_getline)->Name("config.read10MiB/getline")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOptionFile_qzb<100>)->Name("config.read100KiB/qzb")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOptionFile_getline<100>)
+    ->Name("config.read100KiB/getline_stored")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOptionFile_qzb<1024>)->Name("config.read1MiB/qzb")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOptionFile_getline<1024>)
+    ->Name("config.read1MiB/getline_stored")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOptionFile_qzb<10240>)->Name("config.read10MiB/qzb")->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadOptionFile_getline<10240>)
+    ->Name("config.read10MiB/getline_stored")
+    ->Unit(benchmark::kMillisecond);
 
 // A home with 200 macro files of 20 entries each.
 const fs::path& macroHome() {

@@ -1,6 +1,7 @@
 // Text files and directory listings against the standard library, stdio and iconv: reading
-// a 200 MiB UTF-8 file line by line, reading a UTF-16 file into UTF-8, and listing 10 000
-// files with a status per entry. The files are made at the first use in /tmp and removed
+// a 200 MiB UTF-8 file line by line, reading a UTF-16 file into UTF-8, listing 10 000 files
+// with a status per entry; reading byte by byte in long and short lines, and writing in
+// place against writing a replacement. The files are made at the first use in /tmp and removed
 // when the run ends.
 #include <benchmark/benchmark.h>
 #include <iconv.h>
@@ -207,6 +208,52 @@ void filesystemListing(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * 10000);
 }
 
+// Reading 1 MiB one byte at a time, from one long line and from short lines: a read looks
+// only as far as it can deliver, so the two cost the same.
+void qzbByteReads(benchmark::State& state, const std::string& text, const char* name) {
+  const std::string path = (Scratch::get().path() / name).string();
+  std::ofstream(path, std::ios::binary) << text;
+  for (auto _ : state) {
+    QzbTxtFile in;
+    in.open(path.c_str(), QzbTxtFile::Read, -1, 0);
+    char byte = 0;
+    while (in.read(&byte, 1) == 1) benchmark::DoNotOptimize(byte);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+}
+
+void qzbByteReadsLongLine(benchmark::State& state) {
+  qzbByteReads(state, std::string(1 << 20, 'x'), "long-line.txt");
+}
+
+void qzbByteReadsShortLines(benchmark::State& state) {
+  std::string text;
+  while (text.size() < (1u << 20)) text += "short line\n";
+  qzbByteReads(state, text, "short-lines.txt");
+}
+
+// Writing 1 MiB of text as a replacement (a private temporary file, flushed to disk and
+// renamed over the target) against writing the file in place.
+void qzbWriteMiB(benchmark::State& state, QzbTxtFile::Mode mode) {
+  const std::string path = (Scratch::get().path() / "written.txt").string();
+  const std::string line(127, 'x');
+  for (auto _ : state) {
+    QzbTxtFile out;
+    out.open(path.c_str(), mode, -1, 0);
+    for (int i = 0; i < 8192; ++i) out.writeln(line.c_str());
+    out.close();
+  }
+  state.SetBytesProcessed(state.iterations() * (1 << 20));
+}
+
+void qzbWriteInPlace(benchmark::State& state) {
+  qzbWriteMiB(state, QzbTxtFile::Write);
+}
+
+void qzbWriteReplacing(benchmark::State& state) {
+  qzbWriteMiB(state, QzbTxtFile::Replace);
+}
+
 BENCHMARK(qzbReadLines)->Name("files.readln_utf8_200MiB/qzb")->Unit(benchmark::kMillisecond);
 BENCHMARK(getlineReadLines)
     ->Name("files.readln_utf8_200MiB/std_getline")
@@ -218,5 +265,13 @@ BENCHMARK(qzbListing)->Name("files.list_10000/qzb")->Unit(benchmark::kMicrosecon
 BENCHMARK(filesystemListing)
     ->Name("files.list_10000/std_filesystem")
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(qzbByteReadsLongLine)
+    ->Name("files.read_bytes_1MiB/long_line")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(qzbByteReadsShortLines)
+    ->Name("files.read_bytes_1MiB/short_lines")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(qzbWriteInPlace)->Name("files.write_1MiB/in_place")->Unit(benchmark::kMillisecond);
+BENCHMARK(qzbWriteReplacing)->Name("files.write_1MiB/replacing")->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,73 +1,54 @@
-// The process-wide subject against a mutex-guarded std::shared_ptr; a login against
-// libsodium's bare verification of the same hash; and an unknown user's refusal against a
-// known user's wrong password, which should take the same time.
+// The process-wide subject's access and release against a mutex-guarded std::shared_ptr
+// copy, from one thread and from four at once.
 #include <benchmark/benchmark.h>
-#include <sodium.h>
 
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <random>
 #include <string>
 
-#include "platform/auth/as_admin.h"
-#include "platform/auth/as_client.h"
-#include "platform/auth/as_store.h"
+#include "qzbase/config.h"
 #include "qzbase/subject.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A store with one user at the default (interactive) cost, removed at the end of the run.
-class BenchStore {
- public:
-  BenchStore() {
-    directory_ = fs::temp_directory_path() / ("qzb-subject-bench-" + std::to_string(getpid()));
-    fs::create_directories(directory_);
-    path_ = (directory_ / "users.db").string();
-    location_ = "file=" + path_;
-    std::string problem;
-    np_as_admin_set_user(path_, "alice", "CORP", "right", 5, nullptr, problem);
-    np_as_store store;
-    np_as_store_load(path_, store, problem);
-    if (!store.users.empty()) hash_ = store.users[0].hash;
-  }
-  ~BenchStore() { fs::remove_all(directory_); }
-  int authenticate(const std::string& user, const std::string& password) const {
-    ASSubject* subject = nullptr;
-    const int rc = asAuthenticate(location_.data(), static_cast<int>(location_.size()), user.data(),
-                                  static_cast<int>(user.size()), password.data(),
-                                  static_cast<int>(password.size()), 0, &subject);
-    asSubjectDestroy(subject);
-    return rc;
-  }
-  const std::string& hash() const { return hash_; }
+QzbString text(const std::string& value) {
+  QzbString result;
+  result.assign(value.c_str());
+  return result;
+}
 
- private:
-  fs::path directory_;
-  std::string path_;
-  std::string location_;
-  std::string hash_;
-};
-
-const BenchStore& benchStore() {
-  static const BenchStore store;
-  return store;
+// Logs a user of a scratch credential store in once for the whole run; the subject stays
+// installed after the store is gone.
+bool subjectInstalled() {
+  static const bool installed = [] {
+    const fs::path directory =
+        fs::temp_directory_path() / ("qzb-subject-bench-" + std::to_string(std::random_device{}()));
+    fs::create_directories(directory);
+    qzbGetConfigOptions(QzbString())
+        ->setOption(QzbString("BASE/AUTH_SERVER_LOC", true),
+                    text("file=" + (directory / "users.db").string()));
+    QzbString error;
+    const bool done = qzbAuthSetUser(text("bench"), QzbString(), text("pass"), nullptr, &error) &&
+                      qzbSubjectAuthenticate(text("bench"), text("pass"), nullptr, &error);
+    fs::remove_all(directory);
+    return done;
+  }();
+  return installed;
 }
 
 void AccessRelease_qzb(benchmark::State& state) {
-  if (state.thread_index() == 0) {
-    ASSubject* subject = nullptr;
-    const std::string location = "file=/nonexistent";
-    asAuthenticate(location.data(), static_cast<int>(location.size()), "x", 1, "y", 1, 0, &subject);
-    QzbString error;
-    qzbSubjectSet(subject, &error);
+  if (!subjectInstalled()) {
+    state.SkipWithError("no subject could be installed");
+    return;
   }
   for (auto _ : state) {
     benchmark::DoNotOptimize(qzbSubjectAccess());
     qzbSubjectRelease();
   }
-  if (state.thread_index() == 0) qzbSubjectRelease();
 }
 BENCHMARK(AccessRelease_qzb)->Name("subject.accessRelease/qzb")->Threads(1)->Threads(4);
 
@@ -88,34 +69,5 @@ BENCHMARK(AccessRelease_sharedPtr)
     ->Name("subject.accessRelease/std_shared_ptr")
     ->Threads(1)
     ->Threads(4);
-
-void Login_qzb(benchmark::State& state) {
-  const BenchStore& store = benchStore();
-  for (auto _ : state) benchmark::DoNotOptimize(store.authenticate("alice", "right"));
-}
-BENCHMARK(Login_qzb)->Name("auth.login/qzb")->Unit(benchmark::kMillisecond);
-
-void Login_sodium(benchmark::State& state) {
-  const std::string hash = benchStore().hash();
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(crypto_pwhash_str_verify(hash.c_str(), "right", 5));
-  }
-}
-BENCHMARK(Login_sodium)->Name("auth.login/crypto_pwhash_str_verify")->Unit(benchmark::kMillisecond);
-
-// Ours is the unknown user; the anchor the known user with a wrong password.
-void Refusal_unknownUser(benchmark::State& state) {
-  const BenchStore& store = benchStore();
-  for (auto _ : state) benchmark::DoNotOptimize(store.authenticate("mallory", "right"));
-}
-BENCHMARK(Refusal_unknownUser)->Name("auth.refusal/qzb")->Unit(benchmark::kMillisecond);
-
-void Refusal_wrongPassword(benchmark::State& state) {
-  const BenchStore& store = benchStore();
-  for (auto _ : state) benchmark::DoNotOptimize(store.authenticate("alice", "wrong"));
-}
-BENCHMARK(Refusal_wrongPassword)
-    ->Name("auth.refusal/known_user_wrong_password")
-    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -3,6 +3,7 @@
 // items per second is URIs per second.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -182,6 +183,146 @@ void stdRender(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * kTexts);
 }
+
+// Repository URIs whose paths have 3, 30 and 300 segments: parsing, parsing and rendering
+// the text again, and building from the components and rendering, each against the plain
+// split and concatenation. Items per second give the cost per segment, which should not
+// grow with their number.
+constexpr int kSegmentCounts[] = {3, 30, 300};
+constexpr int kSegmentTexts = 1000;
+
+const std::vector<std::string>& segmentTexts(int segments) {
+  static std::map<int, std::vector<std::string>> made;
+  std::vector<std::string>& out = made[segments];
+  if (out.empty()) {
+    for (int i = 0; i < kSegmentTexts; ++i) {
+      std::string text = "qzr://server" + std::to_string(i) + "/";
+      for (int k = 0; k < segments; ++k) text += (k > 0 ? "/" : "") + ("seg" + std::to_string(k));
+      out.push_back(text + "(Job)");
+    }
+  }
+  return out;
+}
+
+std::vector<QzbString> qzbSegmentTexts(int segments) {
+  std::vector<QzbString> out;
+  for (const std::string& text : segmentTexts(segments)) {
+    QzbString s;
+    s.assign(text.c_str());
+    out.push_back(s);
+  }
+  return out;
+}
+
+void countSegments(benchmark::State& state, int segments) {
+  state.SetItemsProcessed(state.iterations() * kSegmentTexts * segments);
+}
+
+void qzbParseSegments(benchmark::State& state, int segments) {
+  const std::vector<QzbString> all = qzbSegmentTexts(segments);
+  for (auto _ : state) {
+    for (const QzbString& text : all) {
+      QzURI* uri = getURIFromURIString(text);
+      benchmark::DoNotOptimize(uri->getServer());
+      benchmark::DoNotOptimize(uri->getPath());
+      benchmark::DoNotOptimize(uri->asReposURI()->getObjectType());
+      uri->release();
+    }
+  }
+  countSegments(state, segments);
+}
+
+void stdParseSegments(benchmark::State& state, int segments) {
+  const std::vector<std::string>& all = segmentTexts(segments);
+  for (auto _ : state) {
+    for (const std::string& text : all) {
+      Parts parts;
+      split(text, &parts);
+      benchmark::DoNotOptimize(parts);
+    }
+  }
+  countSegments(state, segments);
+}
+
+// Parsed, then asked for a text built anew from its parts (the escaped form, which is not
+// kept).
+void qzbParseRenderSegments(benchmark::State& state, int segments) {
+  const std::vector<QzbString> all = qzbSegmentTexts(segments);
+  for (auto _ : state) {
+    for (const QzbString& text : all) {
+      QzURI* uri = getURIFromURIString(text);
+      benchmark::DoNotOptimize(uri->getEscapedURIString());
+      uri->release();
+    }
+  }
+  countSegments(state, segments);
+}
+
+void stdParseRenderSegments(benchmark::State& state, int segments) {
+  const std::vector<std::string>& all = segmentTexts(segments);
+  for (auto _ : state) {
+    for (const std::string& text : all) {
+      Parts parts;
+      split(text, &parts);
+      benchmark::DoNotOptimize(render(parts));
+    }
+  }
+  countSegments(state, segments);
+}
+
+void qzbBuildSegments(benchmark::State& state, int segments) {
+  std::vector<QzbParts> all;
+  for (const QzbString& text : qzbSegmentTexts(segments)) {
+    QzURI* uri = getURIFromURIString(text);
+    QzbParts p;
+    p.server = uri->getServer();
+    p.path = uri->getPath();
+    p.type = uri->asReposURI()->getObjectType();
+    uri->release();
+    all.push_back(p);
+  }
+  for (auto _ : state) {
+    for (const QzbParts& p : all) {
+      QzURI* built = getReposURIFromComponents(p.server, p.path, p.type);
+      benchmark::DoNotOptimize(built->getURIString());
+      built->release();
+    }
+  }
+  countSegments(state, segments);
+}
+
+void stdBuildSegments(benchmark::State& state, int segments) {
+  std::vector<Parts> parsed(segmentTexts(segments).size());
+  for (std::size_t i = 0; i < parsed.size(); ++i) split(segmentTexts(segments)[i], &parsed[i]);
+  for (auto _ : state) {
+    for (const Parts& parts : parsed) benchmark::DoNotOptimize(render(parts));
+  }
+  countSegments(state, segments);
+}
+
+const bool registered = [] {
+  struct Case {
+    const char* name;
+    void (*ours)(benchmark::State&, int);
+    const char* anchorName;
+    void (*anchor)(benchmark::State&, int);
+  };
+  const Case cases[] = {
+      {"uri.parse_", qzbParseSegments, "std_split", stdParseSegments},
+      {"uri.parse_render_", qzbParseRenderSegments, "std_split_concat", stdParseRenderSegments},
+      {"uri.build_render_", qzbBuildSegments, "std_concat", stdBuildSegments},
+  };
+  for (const Case& c : cases) {
+    for (const int segments : kSegmentCounts) {
+      const std::string name = c.name + std::to_string(segments) + "segments";
+      benchmark::RegisterBenchmark((name + "/qzb").c_str(), c.ours, segments)
+          ->Unit(benchmark::kMicrosecond);
+      benchmark::RegisterBenchmark((name + "/" + c.anchorName).c_str(), c.anchor, segments)
+          ->Unit(benchmark::kMicrosecond);
+    }
+  }
+  return true;
+}();
 
 BENCHMARK(qzbParse)->Name("uri.parse/qzb")->Unit(benchmark::kMillisecond);
 BENCHMARK(stdParse)->Name("uri.parse/std_split")->Unit(benchmark::kMillisecond);

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -48,7 +50,48 @@ class AuthClientTest : public AuthTest {
     text.replace(text.find(from), from.size(), to);
     putFile(storePath_, text);
   }
+  // A store of users u0, u1, ... that all have the password "right", last changed long
+  // enough ago to be kept indexed between logins.
+  void writeStoreOf(int count) {
+    addUser("u0", "right");
+    const std::string line = hashLine();
+    const std::string hash = line.substr(line.rfind('\t') + 1);
+    std::string text = "qzbase credential store 1\n";
+    for (int k = 0; k < count; ++k) {
+      const std::string name = "u" + std::to_string(k);
+      text += "user\t" + name + "\tCORP\t" + name + "@CORP\t" + hash + "\n";
+    }
+    putFile(storePath_, text);
+    fs::last_write_time(storePath_, fs::file_time_type::clock::now() - std::chrono::seconds(10));
+  }
+  // The best time of a few batches of logins of `user`, after a first one.
+  double loginSeconds(const std::string& user) {
+    constexpr int kBatches = 5;
+    constexpr int kLogins = 20;
+    Authenticated first;
+    authenticate(first, user, "right");
+    EXPECT_EQ(first.rc, 0) << first.error();
+    double best = 1e9;
+    for (int batch = 0; batch < kBatches; ++batch) {
+      const auto start = std::chrono::steady_clock::now();
+      for (int k = 0; k < kLogins; ++k) {
+        Authenticated again;
+        authenticate(again, user, "right");
+      }
+      const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+      best = std::min(best, spent.count());
+    }
+    return best;
+  }
 };
+
+TEST_F(AuthClientTest, LoginTimeDoesNotGrowWithTheStore) {
+  writeStoreOf(1000);
+  const double small = loginSeconds("u500");
+  writeStoreOf(100000);
+  const double large = loginSeconds("u50000");
+  EXPECT_LT(large, 2 * small) << "1 000 users: " << small << " s, 100 000 users: " << large << " s";
+}
 
 TEST_F(AuthClientTest, AuthenticatesAKnownUser) {
   addUser("alice", "s3cret pass");
@@ -63,19 +106,16 @@ TEST_F(AuthClientTest, AuthenticatesAKnownUser) {
   EXPECT_EQ(a.error(), "");
 }
 
-TEST_F(AuthClientTest, EachFailureHasItsOwnCodeAndMessage) {
+TEST_F(AuthClientTest, RefusalsLookAlikeAndNameNoStore) {
   addUser("alice", "right");
   Authenticated wrong, unknown, nearName;
   authenticate(wrong, "alice", "wrong");
-  EXPECT_EQ(wrong.rc, AS_ERROR_PASSWORD);
-  EXPECT_EQ(wrong.error(), "The password of user 'alice' is not correct.");
   authenticate(unknown, "bob", "right");
-  EXPECT_EQ(unknown.rc, AS_ERROR_UNKNOWN_USER);
-  EXPECT_EQ(unknown.error(),
-            "There is no user 'bob' in the credential store '" + storePath_ + "'.");
-  // Names compare as bytes.
-  authenticate(nearName, "Alice", "right");
-  EXPECT_EQ(nearName.rc, AS_ERROR_UNKNOWN_USER);
+  authenticate(nearName, "Alice", "right");  // names compare as bytes
+  for (Authenticated* failed : {&wrong, &unknown, &nearName}) {
+    EXPECT_EQ(failed->rc, AS_ERROR_REFUSED);
+    EXPECT_EQ(failed->error(), "The user name or password is not correct.");
+  }
   for (Authenticated* failed : {&wrong, &unknown, &nearName}) {
     EXPECT_EQ(asSubjectConnected(failed->subject), 0);
     EXPECT_STREQ(asSubjectGetAuthDomain(failed->subject), "");
@@ -109,6 +149,23 @@ TEST_F(AuthClientTest, AStoreOthersMayReadIsRefusedUnread) {
   EXPECT_EQ(readOnly.rc, 0) << readOnly.error();
 }
 
+TEST_F(AuthClientTest, AStoreOfAnotherUserIsRefusedUnread) {
+  addUser("alice", "right");
+  const SystemCallsRestored restored;
+  static uid_t stranger;
+  stranger = geteuid() + 1;
+  np_os().geteuid = [] { return stranger; };
+  Authenticated a;
+  authenticate(a, "alice", "right");
+  EXPECT_EQ(a.rc, AS_ERROR_STORE);
+  EXPECT_EQ(a.error(), "The credential store '" + storePath_ + "' belongs to another user (uid " +
+                           std::to_string(geteuid()) + ") than this process (uid " +
+                           std::to_string(stranger) + ").");
+  std::string problem;
+  EXPECT_FALSE(np_as_admin_set_user(storePath_, "bob", "", "pw", 2, nullptr, problem));
+  EXPECT_EQ(problem, a.error());
+}
+
 TEST_F(AuthClientTest, ATamperedHashLineNeverAuthenticates) {
   addUser("alice", "right");
   const std::string line = hashLine();
@@ -119,7 +176,7 @@ TEST_F(AuthClientTest, ATamperedHashLineNeverAuthenticates) {
   replaceInStore(hash, altered);
   Authenticated a;
   authenticate(a, "alice", "right");
-  EXPECT_EQ(a.rc, AS_ERROR_PASSWORD);
+  EXPECT_EQ(a.rc, AS_ERROR_REFUSED);
 
   // A line that is no longer a record makes the whole store unusable, naming the line.
   replaceInStore(altered, "plain-text-password");

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "file_fixture.h"
 #include "library_fixture.h"
@@ -29,6 +30,17 @@ class ConfigFileTest : public LibraryTest {
     if (edit) edit(config);
     EXPECT_TRUE(config.write(path("out.cfg")));
     return readAll("out.cfg");
+  }
+  // Every entry as "key=value;", in key order.
+  static std::string entries(QzbConfigFile& config) {
+    std::string text;
+    QzbString key;
+    QzbString value;
+    for (bool more = config.getNextEntry(true, &key, &value); more;
+         more = config.getNextEntry(false, &key, &value)) {
+      text += std::string(key.asCstr()) + "=" + value.asCstr() + ";";
+    }
+    return text;
   }
   std::size_t filesInDirectory() {
     return static_cast<std::size_t>(std::distance(fs::directory_iterator(scratch_.path()), {}));
@@ -90,33 +102,165 @@ TEST_F(ConfigFileTest, EntriesAndComments) {
 }
 
 TEST_F(ConfigFileTest, EditsAppearInTheirPlaces) {
-  EXPECT_EQ(
-      roundTrip("#c\nk=v\nz=1\n", [](QzbConfigFile& c) { c.deleteEntry(QzbString("K", true)); }),
-      "#c\n#-DELETED K=v\nz=1\n");
-  EXPECT_EQ(roundTrip("z=1\n",
-                      [](QzbConfigFile& c) {
-                        c.setEntry(QzbString("b", true), QzbString("2", true));
-                        c.setEntry(QzbString("a", true), QzbString("1", true));
-                        c.setEntryComment(QzbString("a", true), QzbString("first", true));
-                      }),
-            "z=1\n\n#first\na=1\n\nb=2\n");
-  EXPECT_EQ(roundTrip("z=1\n",
-                      [](QzbConfigFile& c) {
-                        c.setEntry(QzbString("n", true), QzbString("1", true));
-                        c.deleteEntry(QzbString("n", true));
-                      }),
-            "z=1\n");
-  EXPECT_EQ(roundTrip("#old\nk=v\n",
-                      [](QzbConfigFile& c) {
-                        c.setEntry(QzbString("K", true), QzbString("new", true));
-                        c.setEntryComment(QzbString("k", true), QzbString("", true));
-                      }),
-            "k=new\n");
-  EXPECT_EQ(roundTrip("k=v\n",
-                      [](QzbConfigFile& c) {
-                        c.setEntryComment(QzbString("k", true), QzbString("added", true));
-                      }),
-            "#added\nk=v\n");
+  const QzbString more = file("more.cfg", "A=5\n");
+  const auto set = [](const char* key, const char* value) {
+    return [=](QzbConfigFile& c) { c.setEntry(QzbString(key, true), QzbString(value, true)); };
+  };
+  const auto comment = [](const char* key, const char* text) {
+    return
+        [=](QzbConfigFile& c) { c.setEntryComment(QzbString(key, true), QzbString(text, true)); };
+  };
+  const auto remove = [](const char* key) {
+    return [=](QzbConfigFile& c) { c.deleteEntry(QzbString(key, true)); };
+  };
+  const auto readMore = [&](QzbConfigFile& c) { EXPECT_TRUE(c.read(more)); };
+  const struct {
+    const char* name;
+    const char* in;
+    std::vector<std::function<void(QzbConfigFile&)>> edit;
+    const char* out;
+  } cases[] = {
+      {"deleted entry keeps its comment",
+       "#c\nk=v\nz=1\n",
+       {remove("K")},
+       "#c\n#-DELETED K=v\nz=1\n"},
+      {"new entries at the end in key order",
+       "z=1\n",
+       {set("b", "2"), set("a", "1"), comment("a", "first")},
+       "z=1\n\n#first\na=1\n\nb=2\n"},
+      {"new entry deleted again", "z=1\n", {set("n", "1"), remove("n")}, "z=1\n"},
+      {"empty comment removes the line",
+       "#old\nk=v\n",
+       {set("K", "new"), comment("k", "")},
+       "k=new\n"},
+      {"comment added above", "k=v\n", {comment("k", "added")}, "#added\nk=v\n"},
+      {"added comment, then deleted: the next line stays",
+       "X=0\nA=1\nB=2\nC=3\n",
+       {comment("A", "note"), remove("A")},
+       "X=0\n#note\n#-DELETED A=1\nB=2\nC=3\n"},
+      {"added comment, then a later line of the key",
+       "A=1\nB=2\n",
+       {comment("A", "note"), readMore},
+       "#note\nA=1\nB=2\nA=5\n"},
+      {"key set, then read from a file", "x=1\n", {set("a", "9"), readMore}, "x=1\nA=5\n"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(roundTrip(c.in,
+                        [&](QzbConfigFile& config) {
+                          for (const auto& edit : c.edit) edit(config);
+                        }),
+              c.out)
+        << c.name;
+  }
+}
+
+TEST_F(ConfigFileTest, EditedFileReadsBackAsTheObject) {
+  // After the edits the object and the file written from it agree on every entry.
+  QzbConfigFile config;
+  ASSERT_TRUE(config.read(file("in.cfg", "X=0\nA=1\nB=2\nC=3\n")));
+  config.setEntryComment(QzbString("A", true), QzbString("note", true));
+  config.deleteEntry(QzbString("A", true));
+  config.setEntry(QzbString("a", true), QzbString("9", true));
+  ASSERT_TRUE(config.read(file("more.cfg", "a=5\nd=4\n")));
+  ASSERT_TRUE(config.write(path("out.cfg")));
+  QzbConfigFile again;
+  ASSERT_TRUE(again.read(path("out.cfg")));
+  EXPECT_EQ(entries(again), entries(config));
+  EXPECT_EQ(entries(again), "a=5;B=2;C=3;d=4;X=0;");
+}
+
+// Keys, values and comments that would not read back as themselves (another key, a
+// comment, or a line of their own) are refused and leave the object as it was.
+TEST_F(ConfigFileTest, EditsThatWouldNotReadBackAreRefused) {
+  const struct {
+    const char* key;
+    const char* value;
+    const char* comment;
+  } refused[] = {
+      {"B", "x\nINJECTED=1", nullptr},
+      {"B", "x\rINJECTED=1", nullptr},
+      {"F=G", "1", nullptr},
+      {"#H", "1", nullptr},
+      {" k", "1", nullptr},
+      {"k\t", "1", nullptr},
+      {"a\nINJECTED", "1", nullptr},
+      {"z", nullptr, "note\nINJECTED=1"},
+      {"z", nullptr, "note\rINJECTED=1"},
+  };
+  for (const auto& c : refused) {
+    QzbConfigFile config;
+    ASSERT_TRUE(config.read(file("in.cfg", "z=1\n")));
+    const bool stored =
+        c.value != nullptr
+            ? config.setEntry(QzbString(c.key, true), QzbString(c.value, true))
+            : config.setEntryComment(QzbString(c.key, true), QzbString(c.comment, true));
+    EXPECT_FALSE(stored) << c.key;
+    EXPECT_GT(config.getErrorMessage().length(), 0u) << c.key;
+    EXPECT_EQ(entries(config), "z=1;") << c.key;
+    EXPECT_TRUE(config.getEntryComment(QzbString("z", true)).isNull()) << c.key;
+    ASSERT_TRUE(config.write(path("out.cfg")));
+    EXPECT_EQ(readAll("out.cfg"), "z=1\n") << c.key;
+  }
+}
+
+TEST_F(ConfigFileTest, EditsReadBackAsSet) {
+  QzbConfigFile config;
+  const struct {
+    const char* key;
+    const char* value;
+    const char* kept;
+  } cases[] = {
+      {"", "empty key", "empty key"},
+      {"k#", "a=b#c", "a=b#c"},
+      {"spaced", "  edge spaces go  ", "edge spaces go"},
+      {"inner key", "inner spaces stay", "inner spaces stay"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_TRUE(config.setEntry(QzbString(c.key, true), QzbString(c.value, true))) << c.key;
+    EXPECT_STREQ(config.getEntry(QzbString(c.key, true)).asCstr(), c.kept) << c.key;
+  }
+  EXPECT_TRUE(config.setEntryComment(QzbString("spaced", true), QzbString(" lead kept ", true)));
+  EXPECT_STREQ(config.getEntryComment(QzbString("spaced", true)).asCstr(), " lead kept");
+  EXPECT_FALSE(config.setEntryComment(QzbString("missing", true), QzbString("x", true)));
+  ASSERT_TRUE(config.write(path("out.cfg")));
+  QzbConfigFile again;
+  ASSERT_TRUE(again.read(path("out.cfg")));
+  EXPECT_EQ(entries(again), entries(config));
+  EXPECT_STREQ(again.getEntryComment(QzbString("spaced", true)).asCstr(), " lead kept");
+}
+
+// Deleting most entries, re-adding some and copying: every remaining entry is still found
+// and written, in the object and in its copy.
+TEST_F(ConfigFileTest, ManyDeletionsKeepTheRest) {
+  std::string content;
+  for (int i = 0; i < 100; ++i) content += "K" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+  QzbConfigFile config;
+  ASSERT_TRUE(config.read(file("in.cfg", content)));
+  std::string expected;
+  for (int i = 0; i < 100; ++i) {
+    const std::string key = "k" + std::to_string(i);
+    if (i % 5 != 0) config.deleteEntry(QzbString(key.c_str(), false));
+    if (i % 10 == 1) config.setEntry(QzbString(key.c_str(), false), QzbString("again", true));
+  }
+  for (int i = 0; i < 100; ++i) {
+    if (i % 5 == 0) expected += "K" + std::to_string(i) + "=" + std::to_string(i) + ";";
+    if (i % 10 == 1) expected += "k" + std::to_string(i) + "=again;";
+  }
+  QzbConfigFile copy(config);
+  config.clear();
+  EXPECT_EQ(config.getEntryCount(), 0);
+  EXPECT_EQ(copy.getEntryCount(), 30);
+  ASSERT_TRUE(copy.write(path("out.cfg")));
+  QzbConfigFile again;
+  ASSERT_TRUE(again.read(path("out.cfg")));
+  EXPECT_EQ(entries(again), entries(copy));
+  // Key order compares folded keys byte by byte: K0 K10 K11 ... as "k0" "k10" "k11".
+  std::string sorted;
+  for (const std::string& key : {std::string("K0"), std::string("K10"), std::string("k11")}) {
+    sorted += key + "=" + std::string(copy.getEntry(QzbString(key.c_str(), false)).asCstr()) + ";";
+  }
+  EXPECT_EQ(sorted, "K0=0;K10=10;k11=again;");
+  EXPECT_EQ(entries(copy).size(), expected.size());
 }
 
 TEST_F(ConfigFileTest, DuplicateWrittenBackReadsAsTheLaterValue) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -98,8 +99,8 @@ TEST_F(EmailTest, FileOfTheExampleLineByLine) {
       "Subject: the subject value",
       "Content-Type: multipart/mixed; boundary=\"QZ_EMAIL_00\"",
       "MIME-version: 1.0",
-      "This is a multi-part message in MIME format.",
       "",
+      "This is a multi-part message in MIME format.",
       "--QZ_EMAIL_00",
       "Content-Type: text/plain; charset=US-ASCII",
       "Content-Transfer-Encoding: 7bit",
@@ -153,6 +154,45 @@ TEST_F(EmailTest, HeaderLines) {
   }
 }
 
+// Only display names are encoded: every address stays readable as an address.
+TEST_F(EmailTest, AddressHeadersEncodeDisplayNamesOnly) {
+  struct Case {
+    const char* value;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"J\u00f6rg <j@x.org>, b@y.org", "To: =?UTF-8?B?SsO2cmc=?= <j@x.org>, b@y.org"},
+      {"\"M\u00fcller, H\" <h@x.org>", "To: =?UTF-8?B?TcO8bGxlciwgSA==?= <h@x.org>"},
+      {"\"Plain, Name\" <p@x.org>,c@z.org", "To: \"Plain, Name\" <p@x.org>, c@z.org"},
+      {"a@example.com", "To: a@example.com"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.value);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text(c.value));
+    mail.setSubject(text("s"));
+    EXPECT_EQ(compose(mail).at(0), c.line);
+  }
+}
+
+TEST_F(EmailTest, AddressWithALineBreakIsRefused) {
+  for (const bool inFrom : {false, true}) {
+    for (const char* value : {"a@x.org\r\nBcc: v@x.org", "a@x.org\nBcc: v@x.org", "a\r@x.org"}) {
+      SCOPED_TRACE(value);
+      ComposingEmail mail;
+      ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+      mail.setTo(text(inFrom ? "a@x.org" : value));
+      if (inFrom) mail.setFrom(text(value));
+      mail.setSubject(text("s"));
+      EXPECT_FALSE(mail.writeEmailTextFile());
+      EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
+                std::string("The mail header '") + (inFrom ? "From" : "To") +
+                    "' holds a line break: it cannot be written as addresses.");
+    }
+  }
+}
+
 TEST_F(EmailTest, MissingToOrSubjectStopsTheComposition) {
   ComposingEmail noTo;
   ASSERT_TRUE(noTo.initialize(text(directory_.string()), text("true")));
@@ -190,6 +230,47 @@ TEST_F(EmailTest, NonAsciiTextPartIsBase64InLinesOf76) {
   EXPECT_EQ(lines[19], "--QZ_EMAIL_00--");
 }
 
+// A text part that could end its part, break the mail's line structure or a server's line
+// limit is written in Base64; the others stay as they are.
+TEST_F(EmailTest, AsciiTextPartsThatCannotStandAsTheyAreAreBase64) {
+  struct Case {
+    const char* name;
+    std::string text;
+    bool encoded;
+  };
+  const Case cases[] = {
+      {"boundary line", "hi\r\n--QZ_EMAIL_00\r\nContent-Type: text/html\r\n\r\n<b>forged</b>",
+       true},
+      {"closing boundary first", "--QZ_EMAIL_00--", true},
+      {"bare LF", "a\nb", true},
+      {"bare CR", "a\rb", true},
+      {"CR at the end", "a\r", true},
+      {"lone dot line", "a\r\n.\r\nb", true},
+      {"line of 999", std::string(999, 'x'), true},
+      {"line of 998", std::string(998, 'x') + "\r\n" + std::string(998, 'y'), false},
+      {"CR LF lines", "a\r\nb\r\n", false},
+      {"dashes and dots", "-- \r\n--QZ\r\n..\r\n. ", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    mail.addMessage(text(c.text));
+    const std::vector<std::string> lines = compose(mail);
+    ASSERT_GT(lines.size(), 10u);
+    EXPECT_EQ(lines[7], "Content-Type: text/plain; charset=US-ASCII");
+    EXPECT_EQ(lines[8],
+              c.encoded ? "Content-Transfer-Encoding: base64" : "Content-Transfer-Encoding: 7bit");
+    for (std::size_t i = 10; i + 1 < lines.size(); ++i) {
+      EXPECT_LE(lines[i].size(), c.encoded ? 76u : 998u);
+      EXPECT_EQ(lines[i].rfind("--QZ_EMAIL_00", 0), std::string::npos) << lines[i];
+    }
+    EXPECT_EQ(lines.back(), "--QZ_EMAIL_00--");
+  }
+}
+
 TEST_F(EmailTest, AttachmentSizesGiveTheirLines) {
   struct Case {
     std::size_t bytes;
@@ -206,7 +287,8 @@ TEST_F(EmailTest, AttachmentSizesGiveTheirLines) {
     mail.setSubject(text("s"));
     mail.addAttachment(text(makeFile("file" + std::to_string(c.bytes), content).string()));
     const std::vector<std::string> lines = compose(mail);
-    // 2 header lines, 4 of the multipart header, boundary, 3 part headers and the empty line.
+    // 2 header lines, 4 of the multipart header (the empty line before the preamble),
+    // boundary, 3 part headers and the empty line.
     ASSERT_EQ(lines.size(), 11 + c.lines + 1);
     EXPECT_EQ(lines[10], "");
     for (std::size_t i = 0; i + 1 < c.lines; ++i) ASSERT_EQ(lines[11 + i].size(), 76u);
@@ -288,14 +370,57 @@ std::size_t openDescriptors() {
   return count;
 }
 
-TEST_F(EmailTest, AnotherInitializeClosesTheEarlierFiles) {
-  QzbEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  const std::string first = mail.getEmailFile().asCstr();
-  const std::size_t open = openDescriptors();
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  EXPECT_EQ(openDescriptors(), open);
-  EXPECT_TRUE(fs::exists(first)) << "the earlier files stay where they are";
+TEST_F(EmailTest, AnotherInitializeRemovesTheEarlierFiles) {
+  {
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    const std::string first = mail.getEmailFile().asCstr();
+    const std::size_t open = openDescriptors();
+    for (int i = 0; i < 5; ++i) {
+      ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    }
+    EXPECT_EQ(openDescriptors(), open);
+    EXPECT_FALSE(fs::exists(first));
+    EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 2);
+  }
+  EXPECT_TRUE(fs::is_empty(directory_)) << "the temporary files are removed";
+}
+
+// A mail command still running at the end of the wait may yet deliver the mail: it is left
+// running, sendMail succeeds, and the files stay for it.
+TEST_F(EmailTest, CommandStillRunningAfterTheWaitKeepsRunningWithItsFiles) {
+  const fs::path pidFile = directory_ / "pid";
+  std::string mailFile;
+  {
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()),
+                                text("QZB_TEST_PID_FILE=" + shellQuoted(pidFile.string()) + " " +
+                                     childCommand("sleep", "%B"))));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    // The wait's clock moves on by 11 seconds at every look: the wait ends at once.
+    np_os().clock_gettime = [](clockid_t, timespec* time) {
+      static long seconds = 0;
+      seconds += 11;
+      *time = timespec{seconds, 0};
+      return 0;
+    };
+    EXPECT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+    np_os_restore();
+    mailFile = mail.getEmailFile().asCstr();
+  }
+  std::string pid;
+  for (int i = 0; i < 400 && pid.empty(); ++i) {
+    std::system("sleep 0.05");
+    std::ifstream(pidFile) >> pid;
+  }
+  ASSERT_FALSE(pid.empty()) << "the mail command did not start";
+  const bool running = np_os_system().kill(std::stoi(pid), 0) == 0;
+  np_os_system().kill(-std::stoi(pid), SIGKILL);
+  EXPECT_TRUE(running) << "the mail command was ended";
+  EXPECT_TRUE(fs::exists(mailFile));
+  EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3)
+      << "the message file, the output file and the test's process id";
 }
 
 // The Debian interpreter first: its packages (aiosmtpd) are installed for it.
@@ -318,6 +443,9 @@ TEST_F(EmailTest, PythonEmailPackageReadsTheSameParts) {
   mail.setFrom(text("b@example.com"));
   mail.setSubject(text("Gr\u00f6\u00dfe\r\nBcc: c@example.com"));
   mail.addMessage(text("plain text"));
+  const std::string forged =
+      "hi\r\n--QZ_EMAIL_00\r\nContent-Type: text/html\r\n\r\n<b>forged</b>\nx";
+  mail.addMessage(text(forged));
   std::string longText;
   for (int i = 0; i < 40; ++i) longText += "\u00e9t\u00e9 ";
   mail.addMessage(text(longText));
@@ -327,6 +455,7 @@ TEST_F(EmailTest, PythonEmailPackageReadsTheSameParts) {
   const fs::path script = makeFile("parse.py", R"(import sys, email, email.policy
 message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
 out = open(sys.argv[2], 'wb')
+out.write(('defects=' + ' '.join(type(d).__name__ for p in message.walk() for d in p.defects) + '\n').encode())
 out.write(('subject=' + message['Subject'] + '\n').encode())
 out.write(('bcc=' + str(message['Bcc']) + '\n').encode())
 for part in message.iter_parts():
@@ -340,14 +469,64 @@ for part in message.iter_parts():
                               shellQuoted(report.string());
   ASSERT_EQ(std::system(command.c_str()), 0);
   EXPECT_EQ(readFile(report),
-            "subject=Gr\u00f6\u00dfe\r\nBcc: c@example.com\nbcc=None\n"
-            "part=text/plain None\npart=text/plain None\n"
+            "defects=\nsubject=Gr\u00f6\u00dfe\r\nBcc: c@example.com\nbcc=None\n"
+            "part=text/plain None\npart=text/plain None\npart=text/plain None\n"
             "part=application/octet-stream empty\n"
             "part=application/octet-stream data \"1\".bin\n");
   EXPECT_EQ(readFile(report.string() + ".10"), "plain text");
+  EXPECT_EQ(readFile(report.string() + "." + std::to_string(forged.size())), forged);
   EXPECT_EQ(readFile(report.string() + "." + std::to_string(longText.size())), longText);
   EXPECT_EQ(readFile(report.string() + ".100000"), binary);
   EXPECT_TRUE(fs::exists(report.string() + ".0"));
+}
+
+// Long values are folded into lines that a server accepts, and read back unchanged.
+TEST_F(EmailTest, LongHeadersAreFoldedAndReadBackExactly) {
+  const std::string python = pythonWith("email");
+  if (python.empty()) GTEST_SKIP() << "python3 is not installed";
+  std::string accents;
+  for (int i = 0; i < 400; ++i) accents += "\u00e9";
+  std::string words;
+  for (int i = 0; i < 240; ++i) words += "word ";
+  const std::vector<std::string> subjects = {
+      accents,
+      words,
+      std::string(1200, 'x'),
+      "  two  spaces  and trailing  ",
+      "=?UTF-8?B?SGk=?= is not an encoded word here",
+  };
+  std::string names;
+  for (int i = 0; i < 30; ++i)
+    names += "J\u00f6rg" + std::to_string(i) + " <j" + std::to_string(i) + "@x.org>, ";
+  names += "last@x.org";
+  const fs::path script = makeFile("headers.py", R"(import sys, email, email.policy
+message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+out = open(sys.argv[2], 'w', encoding='utf-8')
+out.write('defects=' + ' '.join(type(d).__name__ for d in message.defects) + '\n')
+out.write('subject=' + message['Subject'] + '\n')
+for a in message['To'].addresses:
+    out.write(a.display_name + '|' + a.addr_spec + '\n')
+)");
+  for (const std::string& subject : subjects) {
+    SCOPED_TRACE(subject);
+    ComposingEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
+    mail.setTo(text(names));
+    mail.setSubject(text(subject));
+    for (const std::string& line : compose(mail)) {
+      EXPECT_LE(line.size(), 76u) << line;
+    }
+    const fs::path report = directory_ / "report";
+    const std::string command = python + " " + shellQuoted(script.string()) + " " +
+                                shellQuoted(mail.getEmailFile().asCstr()) + " " +
+                                shellQuoted(report.string());
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    std::string expected = "defects=\nsubject=" + subject + "\n";
+    for (int i = 0; i < 30; ++i) {
+      expected += "J\u00f6rg" + std::to_string(i) + "|j" + std::to_string(i) + "@x.org\n";
+    }
+    EXPECT_EQ(readFile(report), expected + "|last@x.org\n");
+  }
 }
 
 TEST_F(EmailTest, EveryPlaceholderBecomesOneLiteralWord) {
@@ -377,6 +556,51 @@ TEST_F(EmailTest, EveryPlaceholderBecomesOneLiteralWord) {
   }
 }
 
+// Inside a substitution or after a backslash the shell would read the value again, quotes
+// and all, and run what it holds.
+TEST_F(EmailTest, PlaceholderWhereTheShellWouldRunItIsRefused) {
+  const fs::path owned = directory_ / "owned";
+  const fs::path record = directory_ / "record";
+  const std::string recorder = childCommand("record", shellQuoted(record.string()));
+  struct Case {
+    std::string commandTemplate;
+    const char* placeholder;
+  };
+  const Case refused[] = {
+      {"sendto=\"$(echo %T)\"; " + recorder + " \"$sendto\" < %B", "%T"},
+      {recorder + " `echo %T`", "%T"},
+      {recorder + " \"${NOPE:-%T}\"", "%T"},
+      {recorder + " \\%T", "%T"},
+      {recorder + " $%T", "%T"},
+      {recorder + " \"$(cat '%B')\"", "%B"},
+      {recorder + " \"`echo \"%B\"`\"", "%B"},
+  };
+  for (const Case& c : refused) {
+    SCOPED_TRACE(c.commandTemplate);
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text(c.commandTemplate)));
+    mail.setTo(text("$(touch " + owned.string() + ")"));
+    mail.setSubject(text("s"));
+    EXPECT_FALSE(mail.sendMail());
+    EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
+              std::string("The mail command puts ") + c.placeholder +
+                  " inside $(...), `...` or ${...}, or after a backslash or a '$', where the "
+                  "shell would run its value.");
+    EXPECT_FALSE(fs::exists(record));
+    EXPECT_FALSE(fs::exists(owned));
+  }
+  // A placeholder after a closed substitution or an escaped backslash stays one word.
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()),
+                              text("x=$(echo \"a)\"); " + recorder + " \\\\%T \"${x}\"%T")));
+  mail.setTo(text("$(touch " + owned.string() + ")"));
+  mail.setSubject(text("s"));
+  ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+  EXPECT_EQ(readFile(record),
+            "\\$(touch " + owned.string() + ")\na)$(touch " + owned.string() + ")\n");
+  EXPECT_FALSE(fs::exists(owned));
+}
+
 TEST_F(EmailTest, ExitCodeIsReportedNotJudged) {
   QzbEmail mail;
   ASSERT_TRUE(mail.initialize(text(directory_.string()), text(childCommand("exit", "1"))));
@@ -387,16 +611,25 @@ TEST_F(EmailTest, ExitCodeIsReportedNotJudged) {
 }
 
 TEST_F(EmailTest, OutputOfTheMailProgramIsAnError) {
-  QzbEmail mail;
-  ASSERT_TRUE(
-      mail.initialize(text(directory_.string()), text(childCommand("print", "'no such user  '"))));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
-  EXPECT_FALSE(mail.sendMail());
-  const std::string message = mail.getErrorMessage().asCstr();
-  EXPECT_EQ(message.rfind("The command '", 0), 0u) << message;
-  // The empty line adds one space after the line's text.
-  EXPECT_EQ(message.substr(message.size() - 34), "' reported an error: no such user ") << message;
+  struct Case {
+    const char* printed;
+    const char* report;
+  };
+  // The empty line that the program prints after the text adds one space after it.
+  for (const Case c : {Case{"'no such user  '", "' reported an error: no such user "},
+                       Case{"'  \t '", "' reported an error: (white space only)"}}) {
+    SCOPED_TRACE(c.printed);
+    QzbEmail mail;
+    ASSERT_TRUE(mail.initialize(text(directory_.string()), text(childCommand("print", c.printed))));
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    EXPECT_FALSE(mail.sendMail());
+    const std::string message = mail.getErrorMessage().asCstr();
+    EXPECT_EQ(message.rfind("The command '", 0), 0u) << message;
+    const std::string report = c.report;
+    ASSERT_GE(message.size(), report.size()) << message;
+    EXPECT_EQ(message.substr(message.size() - report.size()), report) << message;
+  }
 }
 
 TEST_F(EmailTest, SecondSendNeedsANewInitialize) {
@@ -430,17 +663,22 @@ TEST_F(EmailTest, UnusableDirectoryFailsInitialize) {
       << message;
 }
 
-// End to end: msmtp delivers the message file to an SMTP server on the loopback interface.
-TEST_F(EmailTest, MsmtpDeliversToALocalServer) {
-  const std::string python = pythonWith("aiosmtpd");
-  if (python.empty()) GTEST_SKIP() << "python3 with aiosmtpd (python3-aiosmtpd) is not installed";
-  if (std::system("command -v msmtp >/dev/null 2>&1") != 0) {
-    GTEST_SKIP() << "msmtp is not installed";
-  }
-  const fs::path portFile = directory_ / "port";
-  const fs::path received = directory_ / "received";
-  // Takes one message (or gives up after 30 seconds) and stores its recipients and content.
-  const fs::path server = makeFile("server.py", R"(import os, socket, sys, time
+// End to end: msmtp delivers the message file to an SMTP server (aiosmtpd) on the loopback
+// interface, which takes one message (or gives up after 30 seconds) and stores its
+// recipients, an empty line and its content.
+class SmtpTest : public EmailTest {
+ protected:
+  void SetUp() override {
+    EmailTest::SetUp();
+    python_ = pythonWith("aiosmtpd");
+    if (python_.empty())
+      GTEST_SKIP() << "python3 with aiosmtpd (python3-aiosmtpd) is not installed";
+    if (std::system("command -v msmtp >/dev/null 2>&1") != 0) {
+      GTEST_SKIP() << "msmtp is not installed";
+    }
+    const fs::path portFile = directory_ / "port";
+    received_ = directory_ / "received";
+    const fs::path server = makeFile("server.py", R"(import os, socket, sys, time
 from aiosmtpd.controller import Controller
 port_file, received = sys.argv[1], sys.argv[2]
 class Keep:
@@ -465,24 +703,45 @@ while not os.path.exists(received) and time.time() < deadline:
 time.sleep(0.2)
 controller.stop()
 )");
-  const std::string start = python + " " + shellQuoted(server.string()) + " " +
-                            shellQuoted(portFile.string()) + " " + shellQuoted(received.string()) +
-                            " >/dev/null 2>&1 &";
-  ASSERT_EQ(std::system(start.c_str()), 0);
-  std::string port;
-  for (int i = 0; i < 200 && port.empty(); ++i) {
-    std::system("sleep 0.05");
-    std::ifstream(portFile) >> port;
+    const std::string start = python_ + " " + shellQuoted(server.string()) + " " +
+                              shellQuoted(portFile.string()) + " " +
+                              shellQuoted(received_.string()) + " >/dev/null 2>&1 &";
+    ASSERT_EQ(std::system(start.c_str()), 0);
+    for (int i = 0; i < 200 && port_.empty(); ++i) {
+      std::system("sleep 0.05");
+      std::ifstream(portFile) >> port_;
+    }
+    ASSERT_FALSE(port_.empty()) << "the SMTP server did not start";
   }
-  ASSERT_FALSE(port.empty()) << "the SMTP server did not start";
 
+  // The msmtp command line for the server, with `recipients` after its options.
+  std::string msmtp(const std::string& recipients) {
+    return "msmtp --host=127.0.0.1 --port=" + port_ +
+           " --auth=off --tls=off --from=sender@example.com " + recipients;
+  }
+
+  // What the server received: recipients, an empty line, the message ("" after 10 s).
+  std::string receivedMail() {
+    std::string content;
+    for (int i = 0; i < 200 && content.empty(); ++i) {
+      content = readFile(received_);
+      if (content.empty()) std::system("sleep 0.05");
+    }
+    return content;
+  }
+
+  std::string python_;
+  std::string port_;
+  fs::path received_;
+};
+
+TEST_F(SmtpTest, MsmtpDeliversToALocalServer) {
   const fs::path owned = directory_ / "owned";
   // msmtp reads its argument as an address list, so this one holds no separator of a list
   // (",", ";", a space or a comment), only characters that a shell would act on.
   const std::string to = "u|touch${IFS}" + owned.string() + "&'q@example.com";
   QzbEmail mail;
-  const std::string command = "msmtp --host=127.0.0.1 --port=" + port +
-                              " --auth=off --tls=off --from=sender@example.com -- %T < %B";
+  const std::string command = msmtp("-- %T < %B");
   ASSERT_TRUE(mail.initialize(text(directory_.string()), text(command)));
   mail.setTo(text(to));
   mail.setFrom(text("sender@example.com"));
@@ -490,11 +749,7 @@ controller.stop()
   mail.addMessage(text("Hello from qzbase."));
   mail.addAttachment(text(makeFile("data.bin", std::string(100, 'x')).string()));
   const bool sent = mail.sendMail();
-  std::string content;
-  for (int i = 0; i < 200 && content.empty(); ++i) {
-    content = readFile(received);
-    if (content.empty()) std::system("sleep 0.05");
-  }
+  const std::string content = receivedMail();
   ASSERT_TRUE(sent) << mail.getErrorMessage().asCstr();
   ASSERT_FALSE(content.empty()) << "the server received nothing";
   EXPECT_EQ(content.substr(0, content.find("\n\n")), to);
@@ -503,6 +758,50 @@ controller.stop()
   EXPECT_NE(content.find("filename=\"data.bin\""), std::string::npos);
   EXPECT_NE(content.find("\r\n--QZ_EMAIL_00--"), std::string::npos);
   EXPECT_FALSE(fs::exists(owned));
+}
+
+// A mail that a server would refuse or a reader would misread before: long lines, a long
+// non-ASCII Subject, a non-ASCII To and a text part holding a boundary line.
+TEST_F(SmtpTest, ReceivedMailReadsAsComposed) {
+  std::string subject;
+  for (int i = 0; i < 400; ++i) subject += "\u00e9";
+  const std::string to = "J\u00f6rg <j@x.org>, b@y.org";
+  const std::vector<std::string> texts = {
+      std::string(2000, 'a'),
+      "hi\r\n--QZ_EMAIL_00\r\nContent-Type: text/html\r\n\r\n<b>forged</b>",
+      "plain text",
+  };
+  QzbEmail mail;
+  ASSERT_TRUE(mail.initialize(text(directory_.string()), text(msmtp("-t < %B"))));
+  mail.setTo(text(to));
+  mail.setFrom(text("S\u00e9nder <sender@example.com>"));
+  mail.setSubject(text(subject));
+  for (const std::string& t : texts) mail.addMessage(text(t));
+  ASSERT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
+  const std::string content = receivedMail();
+  ASSERT_FALSE(content.empty()) << "the server received nothing";
+  EXPECT_EQ(content.substr(0, content.find("\n\n")), "j@x.org\nb@y.org");
+  const fs::path message = makeFile("message.eml", content.substr(content.find("\n\n") + 2));
+  const fs::path script = makeFile("read.py", R"(import sys, email, email.policy
+message = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=email.policy.default)
+out = open(sys.argv[2], 'wb')
+out.write(('defects=' + ' '.join(type(d).__name__ for p in message.walk() for d in p.defects) + '\n').encode())
+out.write(('subject=' + message['Subject'] + '\n').encode())
+out.write(('to=' + ' '.join(a.display_name + '|' + a.addr_spec for a in message['To'].addresses) + '\n').encode())
+out.write(('from=' + str(message['From']) + '\n').encode())
+for part in message.iter_parts():
+    out.write(('part=' + part.get_content_type() + '\n').encode())
+    out.write(part.get_payload(decode=True) + b'\n')
+)");
+  const fs::path report = directory_ / "report";
+  ASSERT_EQ(std::system((python_ + " " + shellQuoted(script.string()) + " " +
+                         shellQuoted(message.string()) + " " + shellQuoted(report.string()))
+                            .c_str()),
+            0);
+  std::string expected = "defects=\nsubject=" + subject +
+                         "\nto=J\u00f6rg|j@x.org |b@y.org\nfrom=S\u00e9nder <sender@example.com>\n";
+  for (const std::string& t : texts) expected += "part=text/plain\n" + t + "\n";
+  EXPECT_EQ(readFile(report), expected);
 }
 
 }  // namespace

@@ -55,6 +55,14 @@ TEST(EncodingConversion, BothWays) {
   EXPECT_EQ(np_uchar_decode(NP_ENC_UCS2, utf8, back, sizeof back), 8);
   EXPECT_EQ(std::memcmp(back, wide, sizeof wide), 0);
 
+  // UTF-32: 32-bit units, terminated by a zero unit (here in the machine's order, little).
+  const char32_t wider[] = U"ab\u00e9\U0001F600";
+  EXPECT_EQ(np_uchar_encode(NP_ENC_UTF32LE, wider, utf8, sizeof utf8), 8);
+  EXPECT_STREQ(utf8, "ab\xC3\xA9\xF0\x9F\x98\x80");
+  char32_t widerBack[8];
+  EXPECT_EQ(np_uchar_decode(NP_ENC_UTF32LE, utf8, widerBack, sizeof widerBack), 16);
+  EXPECT_EQ(std::memcmp(widerBack, wider, sizeof wider), 0);
+
   EXPECT_EQ(np_uchar_encode(NP_ENC_LATIN1, "caf\xE9", utf8, sizeof utf8), 5);
   EXPECT_STREQ(utf8, "caf\xC3\xA9");
   char latin1[8];

@@ -56,6 +56,31 @@ TEST_F(ExecuteTest, AnyExitCodeIsSuccessInBothModes) {
   }
 }
 
+TEST_F(ExecuteTest, ExitCodeAsAShellGivesIt) {
+  struct Case {
+    const char* mode;
+    std::vector<std::string> options;
+    int timeLimit;
+    int exitCode;
+  };
+  const Case cases[] = {
+      {"exit", {"0"}, 0, 0},     {"exit", {"5"}, 0, 5}, {"exit", {"255"}, 0, 255},
+      {"abort", {}, 0, 128 + 6}, {"sleep", {}, 1, 124},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QzbExecute run;
+    EXPECT_EQ(run.getExitCode(), -1);
+    prepare(run, c.mode, c.options);
+    run.run(false, false, c.timeLimit);
+    EXPECT_EQ(run.getExitCode(), c.exitCode);
+  }
+  QzbExecute missing;
+  missing.setCommand(text("/nonexistent/program"));
+  EXPECT_FALSE(missing.run(false, false, 0));
+  EXPECT_EQ(missing.getExitCode(), -1);
+}
+
 TEST_F(ExecuteTest, OutputIsOneLineWithWhiteSpaceFlattened) {
   QzbExecute run;
   prepare(run, "lines");
@@ -124,14 +149,15 @@ TEST_F(ExecuteTest, ShellCommandLineQuotesWordsWithSpaces) {
   run.setCommand(text(child.string()));
   run.addEnvironment(text("QZB_TEST_CHILD=args"));
   // Put between double quotes when holding a space (single quotes then stay literal); one
-  // that begins with a double quote, or holds no space, as it is.
-  for (const char* option : {"a b", "\"x  y\"", "plain", "'single quoted'"}) {
+  // that begins with a double quote, or holds no space, as it is: the line is the shell's,
+  // which runs a substitution.
+  for (const char* option : {"a b", "\"x  y\"", "plain", "'single quoted'", "$(echo run)"}) {
     run.addOption(text(option));
   }
   const bool ran = run.run(true, true, 0);
   fs::remove_all(directory);
   ASSERT_TRUE(ran) << error(run);
-  EXPECT_EQ(log(run), "<a b><x  y><plain><'single quoted'>");
+  EXPECT_EQ(log(run), "<a b><x  y><plain><'single quoted'><run>");
 }
 
 TEST_F(ExecuteTest, ProgramThatCannotStart) {

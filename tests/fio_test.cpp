@@ -80,7 +80,9 @@ TEST(PathJoin, ExactlyOneSeparator) {
   const JoinCase cases[] = {
       {"/opt/qz", "share", "/opt/qz/share"},
       {"/opt/qz/", "share", "/opt/qz/share"},
-      {"/opt/qz//", "/share", "/opt/qz/share"},
+      {"/opt/qz//", "share", "/opt/qz/share"},
+      {"/opt/qz", "/etc/x.cfg", "/etc/x.cfg"},
+      {"/opt/qz", "//x", "//x"},
       {"/", "etc", "/etc"},
       {"//", "etc", "/etc"},
       {"", "app.cfg", "app.cfg"},

@@ -2,7 +2,10 @@
 // files and directories of files, and use from many threads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -58,6 +61,68 @@ TEST_F(OptionStoreTest, KeysIgnoreCaseAndKeepTheirOrder) {
   EXPECT_FALSE(options->getOptionAt(-1, &key, &value));
   EXPECT_STREQ(key.asCstr(), "untouched");
   EXPECT_TRUE(options->getOptionAt(0, nullptr, &value));
+}
+
+// Deletions, re-insertions and lookups against a plain list, through many rounds of the
+// gaps that deletions leave being closed.
+TEST_F(OptionStoreTest, PositionsFollowDeletions) {
+  QzbConfigOptions* options = qzbGetConfigOptions(S("deletions"));
+  std::vector<std::string> model;
+  std::mt19937 random(7);
+  const auto expected = [&] {
+    std::string text;
+    for (const std::string& key : model) text += key + "=v" + key + ";";
+    return text;
+  };
+  for (int step = 0; step < 3000; ++step) {
+    const std::string key = "K" + std::to_string(random() % 200);
+    const auto found = std::find(model.begin(), model.end(), key);
+    if (random() % 3 == 0 || found == model.end()) {
+      options->setOption(QzbString(key.c_str(), false), QzbString(("v" + key).c_str(), false));
+      if (found == model.end()) model.push_back(key);
+    } else {
+      options->deleteOption(QzbString(key.c_str(), false));
+      model.erase(found);
+    }
+    ASSERT_EQ(options->getOptionCount(), static_cast<int>(model.size())) << step;
+    if (step % 97 == 0) {
+      ASSERT_EQ(listing(options), expected()) << step;
+    }
+  }
+  EXPECT_EQ(listing(options), expected());
+  QzbString value;
+  for (const std::string& key : model) {
+    EXPECT_TRUE(options->getOption(QzbString(key.c_str(), false), &value)) << key;
+  }
+  qzbClearConfigOptions(S("deletions"));
+}
+
+// Deleting every option costs about as much an option at 2 000 as at 16 000 (one deletion
+// renumbering all the others makes the larger set cost 8 times as much an option).
+TEST_F(OptionStoreTest, DeletingIsNotQuadratic) {
+  const auto deleteAll = [](int count) {
+    QzbConfigOptions* options = qzbGetConfigOptions(S("bulk"));
+    std::vector<QzbString> keys;
+    for (int i = 0; i < count; ++i) {
+      keys.emplace_back(("BASE/OPTION_" + std::to_string(i)).c_str(), false);
+      options->setOption(keys.back(), S("value"));
+    }
+    const auto start = std::chrono::steady_clock::now();
+    for (const QzbString& key : keys) options->deleteOption(key);
+    const std::chrono::duration<double> taken = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(options->getOptionCount(), 0);
+    qzbClearConfigOptions(S("bulk"));
+    return taken.count() / count;
+  };
+  // The fastest of a few runs, which other work on the machine slows least.
+  const auto fastest = [&](int count) {
+    double best = deleteAll(count);
+    for (int run = 0; run < 4; ++run) best = std::min(best, deleteAll(count));
+    return best;
+  };
+  const double small = fastest(2000);
+  const double large = fastest(16000);
+  EXPECT_LT(large / small, 4.0) << small << " s against " << large << " s an option";
 }
 
 TEST_F(OptionStoreTest, SetsByName) {

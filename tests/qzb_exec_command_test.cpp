@@ -23,18 +23,35 @@ TEST(QzbRunCommand, PrintsTheOutputLogAndTheError) {
       runTool("run --capture --env QZB_TEST_CHILD=args --env X=1 -- " + child + " 'a b' c");
   EXPECT_EQ(arguments.out, "<a b><c>\n");
   EXPECT_EQ(arguments.exitCode, 0);
+  // The reason of a failure goes to standard error alone.
   const ToolResult aborted =
       runTool("run --capture --timeout 1 --env QZB_TEST_CHILD=sleep -- " + child);
-  const std::string abortedText = aborted.out + aborted.err;
-  EXPECT_NE(abortedText.find("Command aborted with error: 15\n"), std::string::npos) << abortedText;
-  EXPECT_NE(abortedText.find("qzb run: The command was aborted with error 15.\n"),
-            std::string::npos)
-      << abortedText;
-  EXPECT_NE(aborted.exitCode, 0);
+  EXPECT_EQ(aborted.out, "");
+  EXPECT_EQ(aborted.err, "qzb run: the time limit of 1 seconds was reached\n");
   const ToolResult missing = runTool("run -- /nonexistent/program");
-  EXPECT_NE(missing.exitCode, 0);
-  EXPECT_NE(missing.err.find("qzb run: Failed to start the command: "), std::string::npos)
-      << missing.err;
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err.rfind("qzb run: Failed to start the command: ", 0), 0u) << missing.err;
+}
+
+// qzb run exits with the program's status, as a shell or the timeout tool gives it.
+TEST(QzbRunCommand, ExitsWithTheProgramsStatus) {
+  const std::string child = shellQuoted(testChildPath());
+  struct Case {
+    std::string arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"-- false", 1},
+      {"-- sh -c 'exit 3'", 3},
+      {"--env QZB_TEST_CHILD=exit -- " + child + " 0", 0},
+      {"--env QZB_TEST_CHILD=abort -- " + child, 128 + 6},
+      {"--timeout 1 --env QZB_TEST_CHILD=sleep -- " + child, 124},
+      {"-- /nonexistent/program", 125},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(runTool("run " + c.arguments).exitCode, c.status);
+  }
 }
 
 TEST(QzbMailCommand, KeepsAndPrintsTheMessageFile) {
@@ -62,6 +79,22 @@ TEST(QzbMailCommand, KeepsAndPrintsTheMessageFile) {
   receiver << recorded.rdbuf();
   EXPECT_EQ(receiver.str(), to + "\n");
   EXPECT_FALSE(fs::exists(owned));
+  fs::remove_all(directory);
+}
+
+TEST(QzbMailCommand, FailingCommandFailsTheTool) {
+  const fs::path directory = scratchPath("qzb_mail_failing_test");
+  fs::remove_all(directory);
+  fs::create_directories(directory);
+  const std::string common =
+      "mail --to a@b --subject Hi --tmpdir " + shellQuoted(directory.string());
+  const ToolResult failed = runTool(common + " --command 'false %T %B'");
+  EXPECT_EQ(failed.exitCode, 1);
+  EXPECT_EQ(failed.err, "qzb mail: the mail command ended with exit code 1\n");
+  const ToolResult unused = runTool(common + " --command 'true %T'");
+  EXPECT_EQ(unused.exitCode, 0);
+  EXPECT_EQ(unused.err,
+            "qzb mail: warning: the mail command has no %B: it never reads the message\n");
   fs::remove_all(directory);
 }
 

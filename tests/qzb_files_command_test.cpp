@@ -1,6 +1,7 @@
 // qzb ls, qzb text and qzb records on the command line.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <string>
 
 #include "file_fixture.h"
@@ -29,10 +30,8 @@ TEST(QzbFilesCommand, TextShowsChecksAndConverts) {
   EXPECT_EQ(takeFile(utf16),
             std::string("\xFF\xFEh\0\xE9\0l\0l\0o\0\n\0w\0\xF6\0r\0l\0d\0\n\0l\0a\0s\0t\0", 34));
   // Read from a pipe, which cannot seek.
-  EXPECT_EQ(
-      run("text /dev/stdin < /dev/null; cat " + utf16 + " | " + QZB_QZB_TOOL + " text /dev/stdin",
-          &ok),
-      "/dev/stdin: UTF-8, 0 lines, 0 bytes\n/dev/stdin: UTF-16LE, 3 lines, 0 bytes\n");
+  EXPECT_EQ(run("text - < /dev/null; cat " + utf16 + " | " + QZB_QZB_TOOL + " text -", &ok),
+            "-: UTF-8, 0 lines, 0 bytes\n-: UTF-16LE, 3 lines, 0 bytes\n");
   EXPECT_TRUE(ok);
   const std::string latin1 = dir.file("latin1.txt");
   run("text " + utf16 + " --to latin1 --out " + latin1, &ok);
@@ -63,6 +62,90 @@ TEST(QzbFilesCommand, TextShowsChecksAndConverts) {
   EXPECT_EQ(entries, 4);
   run("text " + source + " --to nonsense --out " + latin1, &ok);
   EXPECT_FALSE(ok);
+}
+
+TEST(QzbFilesCommand, TextStreamsAndLists) {
+  ScratchDirectory dir;
+  const std::string source = dir.file("source.txt");
+  putFile(source, "h\xC3\xA9llo\nlast");
+  bool ok = false;
+  // Standard input to standard output, through UTF-16 and back; appending to a file that
+  // standard output names shares its position.
+  const std::string out = dir.file("out.txt");
+  run("text " + source + " --to UTF-16BE --out - > " + out + "; cat " + out + " | " + QZB_QZB_TOOL +
+          " text - --to UTF-8 --out - >> " + out,
+      &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(takeFile(out),
+            std::string("\xFE\xFF\0h\0\xE9\0l\0l\0o\0\n\0l\0a\0s\0t", 22) + "h\xC3\xA9llo\nlast");
+  // A device is refused; a missing directory is reported for the target.
+  EXPECT_EQ(run("text /dev/zero", &ok),
+            "qzb text: Failed to open the file '/dev/zero': It is not a regular file\n");
+  EXPECT_FALSE(ok);
+  const std::string missing = dir.file("no/such/out.txt");
+  EXPECT_EQ(run("text " + source + " --to latin1 --out " + missing, &ok),
+            "qzb text: Failed to replace the file '" + missing + "': No such file or directory\n");
+  const std::string encodings = run("text --list-encodings", &ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(encodings.rfind("UTF-8\nUTF-16LE\n", 0), 0u) << encodings;
+  EXPECT_NE(encodings.find("\nwindows-1252\n"), std::string::npos) << encodings;
+}
+
+TEST(QzbFilesCommand, TextProgressCountsInputBytes) {
+  ScratchDirectory dir;
+  // UTF-16 input: its text in UTF-8 is about half its size in bytes.
+  std::string utf16 = "\xFF\xFE";
+  for (int i = 0; i < 200000; ++i) utf16 += std::string("a\0b\0c\0\n\0", 8);
+  const std::string source = dir.file("utf16.txt");
+  putFile(source, utf16);
+  const ToolResult result =
+      runTool("text " + source + " --progress --to UTF-8 --out " + dir.file("out.txt"));
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("100%\rqzb text: " + source + ": done\n"), std::string::npos)
+      << result.err.substr(result.err.size() > 200 ? result.err.size() - 200 : 0);
+}
+
+TEST(QzbFilesCommand, TextInterruptedLeavesNoTemporaryFile) {
+  ScratchDirectory dir;
+  const std::string target = dir.file("target.txt");
+  putFile(target, "kept");
+  ScratchDirectory fifoDir;
+  const std::string fifo = fifoDir.file("input");
+  // SIGINT comes in the next test: a background job of a shell ignores it, and so does qzb.
+  for (const char* signal : {"TERM", "HUP"}) {
+    SCOPED_TRACE(signal);
+    // The shell holds the input open, so the conversion is under way, its temporary file
+    // beside the target, when the signal comes.
+    const ToolResult result = runTool(
+        "", "sh -c 'rm -f " + fifo + "; mkfifo " + fifo + "; \"$0\" text - --to UTF-16LE --out " +
+                target + " < " + fifo + " & pid=$!; exec 3>" + fifo +
+                "; printf \"abc\\n\" >&3; for i in $(seq 200); do ls -A " + dir.path().string() +
+                " | grep -q \"^[.]target\" && break; sleep 0.02; done; kill -" + signal +
+                " $pid; wait $pid; echo $?' ");
+    EXPECT_EQ(result.out, signal == std::string("TERM") ? "143\n" : "129\n");
+    EXPECT_EQ(takeFile(target), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+  }
+}
+
+TEST(QzbFilesCommand, TextInterruptedFromTheKeyboardLeavesNoTemporaryFile) {
+  struct sigaction current {};
+  sigaction(SIGINT, nullptr, &current);
+  if (current.sa_handler == SIG_IGN) GTEST_SKIP() << "SIGINT is ignored here, and so by qzb";
+  ScratchDirectory dir;
+  const std::string target = dir.file("target.txt");
+  putFile(target, "kept");
+  ScratchDirectory fifoDir;
+  const std::string fifo = fifoDir.file("input");
+  // qzb takes the shell's place in the foreground (a background job would ignore SIGINT);
+  // a helper in the background feeds it and interrupts it once its temporary file exists.
+  runTool("", "sh -c 'mkfifo " + fifo + "; (exec 3>" + fifo +
+                  "; printf \"abc\\n\" >&3; for i in $(seq 200); do ls -A " + dir.path().string() +
+                  " | grep -q \"^[.]target\" && break; sleep 0.02; done; kill -INT $$; sleep 1) >/dev/null & "
+                  "exec \"$0\" text - --to UTF-16LE --out " +
+                  target + " < " + fifo + "' ");
+  EXPECT_EQ(takeFile(target), "kept");
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
 TEST(QzbFilesCommand, LsShowsKindsAndWholeSizes) {

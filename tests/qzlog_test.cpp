@@ -116,6 +116,18 @@ TEST_F(LogTest, PropertiesFileSetsAppendersLevelsAndLocation) {
             "ERROR|QZTEST.Props.Child|src/qzbtxtfile|43|Failed to open the file 'a.txt': gone\n");
 }
 
+TEST_F(LogTest, TextStaysUtf8WhateverTheLocale) {
+  // The test program never calls setlocale: the C locale, which knows only ASCII.
+  const fs::path log = directory_ / "out.log";
+  const fs::path config = directory_ / "log.properties";
+  writeFile(config, propertiesWritingTo(log, ""));
+  ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
+  qzLogger* logger = qzlogGetLogger("QZTEST.Utf8");
+  qzlogWrite(logger, 5, "src/qzbstartup", 7, "home '%s'", "/tmp/h\xC3\xB6m\xC3\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(readFile(log),
+            "ERROR|QZTEST.Utf8|src/qzbstartup|7|home '/tmp/h\xC3\xB6m\xC3\xA9 \xE2\x82\xAC'\n");
+}
+
 TEST_F(LogTest, XmlFileIsReadAsXml) {
   const fs::path log = directory_ / "out.log";
   const fs::path config = directory_ / "log.XML";

@@ -10,6 +10,7 @@
 
 #include "file_fixture.h"
 #include "library_fixture.h"
+#include "platform/log/qzlog.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
 #include "qzbase/date.h"
@@ -115,9 +116,93 @@ TEST_F(StartupTest, MacrosPathMovesOnlyFromFiles) {
   EXPECT_EQ(option("moved"), "1");
 }
 
+TEST_F(StartupTest, AbsoluteRegisteredFileIsReadWhereItIs) {
+  const fs::path outside = scratch_.path() / "outside/abs.cfg";
+  write(outside, "absolute=1\n");
+  int status = -1;
+  ASSERT_EQ(qzbStartupAddConfigFile(outside.c_str(), &status), 0);
+  ASSERT_EQ(start(), 0) << error_;
+  EXPECT_EQ(option("absolute"), "1");
+}
+
+// A logging configuration in either format that appends "LEVEL|message" lines to `log`.
+std::string loggingProperties(const fs::path& log) {
+  return "log4j.rootLogger=INFO, file\n"
+         "log4j.appender.file=org.apache.log4j.FileAppender\n"
+         "log4j.appender.file.File=" +
+         log.string() +
+         "\n"
+         "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
+         "log4j.appender.file.layout.ConversionPattern=%p|%m%n\n";
+}
+std::string loggingXml(const fs::path& log) {
+  return "<?xml version=\"1.0\"?>\n"
+         "<log4j:configuration xmlns:log4j=\"http://jakarta.apache.org/log4j/\">\n"
+         "  <appender name=\"file\" class=\"org.apache.log4j.FileAppender\">\n"
+         "    <param name=\"File\" value=\"" +
+         log.string() +
+         "\"/>\n"
+         "    <layout class=\"org.apache.log4j.PatternLayout\">\n"
+         "      <param name=\"ConversionPattern\" value=\"%p|%m%n\"/>\n"
+         "    </layout>\n"
+         "  </appender>\n"
+         "  <root><priority value=\"INFO\"/><appender-ref ref=\"file\"/></root>\n"
+         "</log4j:configuration>\n";
+}
+
+TEST_F(StartupTest, UnreadableOptionFilesAreLoggedWithTheirReason) {
+  const fs::path log = home_ / "start.log";
+  const fs::path logging = home_ / "log.properties";
+  write(logging, loggingProperties(log));
+  ASSERT_EQ(qzlogConfigure(logging.c_str()), 0);
+  fs::create_directories(home_ / "etc/app.cfg");  // there, but no file
+  write(home_ / "etc/bad.cfg", "good=1\nbad=\xff\n");
+  write(home_ / "etc/macros/bad.cfg", "x=1\n\xc3\n");
+  int status = -1;
+  ASSERT_EQ(qzbStartupAddConfigFile("bad.cfg", &status), 0);
+  ASSERT_EQ(qzbStartupAddConfigFile("missing.cfg", &status), 0);
+  ASSERT_EQ(start(), 0) << error_;
+  const std::string text = takeFile(log.string());
+  SCOPED_TRACE(text);
+  EXPECT_EQ(text.find("Expected file '" + (home_ / "etc/app.cfg").string()), std::string::npos);
+  EXPECT_NE(text.find("Configuration file '" + (home_ / "etc/app.cfg").string() + "' was not read"),
+            std::string::npos);
+  for (const char* bad : {"etc/bad.cfg", "etc/macros/bad.cfg"}) {
+    const std::size_t at = text.find((home_ / bad).string() + "'");
+    ASSERT_NE(at, std::string::npos) << bad;
+    const std::string line = text.substr(at, text.find('\n', at) - at);
+    EXPECT_NE(line.find("not valid in its character encoding. (line 2)"), std::string::npos)
+        << line;
+  }
+  EXPECT_NE(
+      text.find("Expected file '" + (home_ / "etc/missing.cfg").string() + "' does not exist"),
+      std::string::npos);
+}
+
+TEST_F(StartupTest, ValidLoggingConfigurationsAreUsed) {
+  const struct {
+    const char* name;
+    std::string (*content)(const fs::path&);
+  } formats[] = {{"log.properties", loggingProperties}, {"log.xml", loggingXml}};
+  for (const auto& format : formats) {
+    SCOPED_TRACE(format.name);
+    const fs::path log = home_ / (std::string(format.name) + ".out");
+    write(home_ / format.name, format.content(log));
+    int status = -1;
+    qzbStartupAddOption("BASE/LOGCONFIG_PATH", (home_ / format.name).c_str(), &status);
+    ASSERT_EQ(start(), 0) << error_;
+    qzlogWrite(qzlogGetLogger("QZ.Base"), QZLOG_WARN, "src/test", 1, "after start-up");
+    EXPECT_NE(takeFile(log.string()).find("WARN|after start-up"), std::string::npos);
+  }
+  qzlogConfigure(nullptr);
+}
+
 TEST_F(StartupTest, RegistrationsAndUserPath) {
   int status = -1;
-  for (const char* name : {"a", "b", "c"}) qzbStartupAddConfigFile(name, &status);
+  for (const char* name : {"a", "b", "c"}) {
+    EXPECT_EQ(qzbStartupAddConfigFile(name, &status), 0);
+    EXPECT_EQ(status, 0);
+  }
   QzbConfigOptions* files = qzbGetConfigOptions(S(".@=Files=@."));
   QzbString key;
   QzbString value;
@@ -162,6 +247,10 @@ TEST_F(StartupTest, LibraryPathFromTheExecutablePath) {
       {"/prod/BIN", "/prod/lib"},
       {"/prod/tools", "/prod/tools/lib"},
       {"/bin", "/bin/lib"},
+      {"/opt/prod/bin//", "/opt/prod/lib"},
+      // A backslash is part of a name: no "bin" directory here.
+      {"/opt/x\\bin", "/opt/x\\bin/lib"},
+      {"D:\\prod\\bin\\", "D:\\prod\\bin\\/lib"},
   };
   for (const auto& c : cases) {
     int status = -1;
@@ -234,6 +323,11 @@ TEST_F(StartupTest, WithoutHome) {
   EXPECT_EQ(start(), 1);
   EXPECT_STREQ(error_, "The 'QZEXEC_HOME' environment variable is not set");
   EXPECT_EQ(option("read"), "<absent>");
+
+  const std::string longHome = "/" + std::string(259, 'h');
+  np_env_set("QZEXEC_HOME", longHome.c_str());
+  EXPECT_EQ(start(), 1);
+  EXPECT_STREQ(error_, "The 'QZEXEC_HOME' environment variable is longer than 259 bytes");
 }
 
 TEST_F(StartupTest, DependencyModuleStartsAndEnds) {

@@ -97,10 +97,9 @@ TEST_F(SubjectTest, AuthenticationFailures) {
     std::string error;
   } cases[] = {
       {"alice", "wrong", location_,
-       "Failed to authenticate user 'alice' (The password of user 'alice' is not correct.)."},
+       "Failed to authenticate user 'alice' (The user name or password is not correct.)."},
       {"carol", "right", location_,
-       "Failed to authenticate user 'carol' (There is no user 'carol' in the credential store '" +
-           storePath_ + "'.)."},
+       "Failed to authenticate user 'carol' (The user name or password is not correct.)."},
       {"alice", "right", "  file=" + scratch_.file("none.db") + " \t",
        "Failed to authenticate user 'alice' (The credential store '" + scratch_.file("none.db") +
            "' does not exist.)."},

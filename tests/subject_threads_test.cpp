@@ -146,6 +146,43 @@ TEST_F(SubjectThreads, TheNameOfAnInstalledSubjectStaysPublished) {
   EXPECT_EQ(option("QZINTL_DIS_USER"), "(none)");
 }
 
+TEST_F(SubjectThreads, AnInstallRacingAnUninstallingReleaseLeavesNoStaleName) {
+  // One thread installs subjects while the other gives back the installing reference as
+  // fast as it can; between rounds the releases pause (odd phases) and the published name
+  // must be that of the subject in place, or absent with none. None may be read from a
+  // subject already destroyed.
+  std::atomic<int> phase{0}, pausedAt{-1};
+  std::atomic<bool> done{false};
+  std::thread releases([&] {
+    while (!done) {
+      const int now = phase;
+      if (now % 2 == 1) {
+        pausedAt = now;
+        std::this_thread::yield();
+      } else {
+        qzbSubjectRelease();
+      }
+    }
+  });
+  int stale = 0;
+  for (int round = 0; round < 20000; ++round) {
+    const bool first = round % 2 == 0;
+    ASSubject* subject = madeSubject(first ? "alice" : "bob", first ? "right" : "other");
+    QzbString error;
+    if (!qzbSubjectSet(subject, &error)) asSubjectDestroy(subject);
+    phase = 2 * round + 1;
+    while (pausedAt != 2 * round + 1) std::this_thread::yield();
+    ASSubject* held = qzbSubjectAccess();
+    const std::string expected = held != nullptr ? asSubjectGetName(held) : "(none)";
+    if (held != nullptr) qzbSubjectRelease();
+    if (option("QZINTL_DIS_USER") != expected) ++stale;
+    phase = 2 * round + 2;
+  }
+  done = true;
+  releases.join();
+  EXPECT_EQ(stale, 0);
+}
+
 TEST_F(SubjectThreads, RefreshAndCredentialsFromManyThreads) {
   QzbString error;
   ASSERT_TRUE(qzbSubjectSet(madeSubject("alice", "right"), &error));

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -259,12 +261,14 @@ TEST_F(TemplateTest, TracesTokensAtLevelTwo) {
   const char* expected[] = {
       "QZ.Base.Template.TokenConstant|Appending: 'a'\n",
       "QZ.Base.Template.TokenVariable|Looking up variable: 'x'\n"
-      "QZ.Base.Template.TokenVariable|Appending: 'X'\n"
+      "QZ.Base.Template.TokenVariable|Appending the value of: 'x'\n"
       "QZ.Base.Template.TokenVariable|Looking up variable: 'who2'\n"
       "QZ.Base.Template.TokenVariable|Failed to retrieve variable: 'who2'\n",
       "QZ.Base.Template|Failed to render the template: no value\n",
   };
   for (const char* line : expected) EXPECT_NE(written.find(line), std::string::npos) << line;
+  // Values may be secrets: only names are logged.
+  EXPECT_EQ(written.find("'X'"), std::string::npos);
 }
 
 // Pieces are byte ranges: a lead byte in the text and the rest of its character in a value
@@ -279,6 +283,125 @@ TEST_F(TemplateTest, PiecesJoinIntoCharacters) {
     EXPECT_EQ(text(out), "a\xC3\xA9 \xC3\xA9!");
     EXPECT_EQ(out.length(), 5u);
   }
+  t->release();
+}
+
+// getVariable lists the names in the order of case-insensitive comparison.
+TEST_F(TemplateTest, VariablesListInCaseInsensitiveOrder) {
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"b_", "B", "_c", "Ab", "a", "Z9", "z", "@"},
+        std::vector<std::string>{"\xC3\x89t\xC3\xA9", "e", "F", "\xC3\xA0", "Zed", "_"}}) {
+    std::string source;
+    std::vector<QzbString> expected;
+    for (const std::string& name : names) {
+      source += "{" + name + "}";
+      expected.push_back(owned(name));
+    }
+    std::sort(expected.begin(), expected.end(),
+              [](const QzbString& a, const QzbString& b) { return a.compare(b, false) < 0; });
+    ASSERT_TRUE(template_->parse(owned(source), nullptr));
+    std::vector<std::string> wanted;
+    for (const QzbString& name : expected) wanted.push_back(text(name));
+    EXPECT_EQ(variables(), wanted);
+  }
+}
+
+// Every value is the same shared string, so that measuring a template counts the template.
+class SharedValue : public QzbTemplateValueCB {
+ public:
+  bool getValue(const QzbString&, QzbString* value, QzbString*) override {
+    *value = value_;
+    return true;
+  }
+
+ private:
+  QzbString value_ = owned("value");
+};
+
+// A template of about `bytes` bytes: short literal runs between distinct variables.
+std::string denseTemplate(std::size_t bytes) {
+  std::string out;
+  for (int i = 0; out.size() < bytes; ++i) out += "{v" + std::to_string(i) + "} ";
+  return out;
+}
+
+template <typename Work>
+double fastestRun(Work work) {
+  double best = 1e30;
+  for (int run = 0; run < 3; ++run) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    best = std::min(
+        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+  return best;
+}
+
+// Parsing, rendering and listing the variables cost the template's size: ten times the
+// text takes about ten times as long (a quadratic path a hundred times).
+TEST_F(TemplateTest, LargeTemplatesCostTheirSize) {
+  constexpr std::size_t kSmall = 1 << 20;
+  constexpr std::size_t kFactor = 10;
+  constexpr double kLinearBound = 35;
+  SharedValue values;
+  struct Costs {
+    double parseAndRender;
+    double list;
+  };
+  auto measure = [&values](std::size_t bytes) {
+    QzbTemplate* t = qzbCreateBasicTemplate(&values, nullptr);
+    const QzbString source = owned(denseTemplate(bytes));
+    Costs costs{};
+    costs.parseAndRender = fastestRun([&] {
+      EXPECT_TRUE(t->parse(source, nullptr));
+      EXPECT_FALSE(t->render(nullptr).isNull());
+    });
+    costs.list = fastestRun([&] {
+      EXPECT_TRUE(t->parse(source, nullptr));
+      bool isList = true;
+      for (int i = 0; i < t->getVariableCount(); ++i)
+        EXPECT_FALSE(t->getVariable(i, &isList, nullptr).isNull());
+    });
+    t->release();
+    return costs;
+  };
+  const Costs small = measure(kSmall);
+  const Costs large = measure(kSmall * kFactor);
+  EXPECT_LT(large.parseAndRender / small.parseAndRender, kLinearBound);
+  EXPECT_LT(large.list / small.list, kLinearBound);
+}
+
+// The resident size of the process in bytes, as the kernel reports it.
+std::size_t residentBytes() {
+  std::ifstream statm("/proc/self/statm");
+  std::size_t pages = 0, resident = 0;
+  statm >> pages >> resident;
+  constexpr std::size_t kPageBytes = 4096;
+  return resident * kPageBytes;
+}
+
+// A parsed and rendered template takes a small multiple of its text beside it, even when
+// it is dense with variables.
+TEST_F(TemplateTest, ParsedTemplateStaysSmall) {
+  constexpr std::size_t kBytes = 20 << 20;
+#if defined(__SANITIZE_ADDRESS__)
+  // The sanitizer keeps freed blocks resident for a while, and the parse frees a few.
+  constexpr double kMostPerByte = 15;
+#else
+  constexpr double kMostPerByte = 10;
+#endif
+  SharedValue values;
+  QzbTemplate* t = qzbCreateBasicTemplate(&values, nullptr);
+  QzbString source = owned(denseTemplate(kBytes));
+  const std::size_t before = residentBytes();
+  ASSERT_TRUE(t->parse(source, nullptr));
+  const QzbString rendered = t->render(nullptr);
+  ASSERT_FALSE(rendered.isNull());
+  EXPECT_EQ(text(t->getVariable(0, nullptr, nullptr)), "v0");
+  const double perByte =
+      static_cast<double>(residentBytes() - before) / static_cast<double>(source.cStrSize());
+  RecordProperty("bytes_per_template_byte", std::to_string(perByte));
+  EXPECT_LT(perByte, kMostPerByte);
   t->release();
 }
 

@@ -3,6 +3,7 @@
 #include "platform/sys/terminal.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <string>
@@ -84,6 +85,52 @@ TEST(TerminalTest, EchoIsOffWhileATerminalLineIsTyped) {
   EXPECT_EQ(modesSet[0] & ECHO, 0u);
   EXPECT_NE(modesSet[0] & ECHONL, 0u);
   EXPECT_EQ(modesSet[1], static_cast<tcflag_t>(ECHO | ICANON));
+}
+
+int deliveredToTheProgram = 0;
+int signalToRaise = 0;
+
+TEST(TerminalTest, ASignalEndsThePromptWithTheTerminalPutBack) {
+  const SystemCallsRestored restore;
+  np_os().isatty = [](int) { return 1; };
+  np_os().tcgetattr = [](int, struct termios* modes) {
+    *modes = termios{};
+    modes->c_lflag = ECHO | ICANON;
+    return 0;
+  };
+  np_os().tcsetattr = [](int, int, const struct termios* modes) {
+    modesSet.push_back(modes->c_lflag);
+    return 0;
+  };
+  np_os().write = [](int, const void*, size_t size) { return static_cast<ssize_t>(size); };
+  // The user presses the key of the signal while the line is typed.
+  np_os().read = [](int, void*, size_t) -> ssize_t {
+    raise(signalToRaise);
+    errno = EINTR;
+    return -1;
+  };
+  for (const int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(number);
+    modesSet.clear();
+    deliveredToTheProgram = 0;
+    signalToRaise = number;
+    struct sigaction own {};
+    own.sa_handler = [](int caught) { deliveredToTheProgram = caught; };
+    struct sigaction before {};
+    ASSERT_EQ(sigaction(number, &own, &before), 0);
+    char buffer[16] = "stale";
+    int ending = -1;
+    EXPECT_EQ(np_term_read_secret(0, "Password: ", buffer, sizeof buffer, &ending), EINTR);
+    EXPECT_EQ(ending, number);
+    EXPECT_STREQ(buffer, "");
+    ASSERT_EQ(modesSet.size(), 2u);
+    EXPECT_EQ(modesSet[1], static_cast<tcflag_t>(ECHO | ICANON));
+    // The program's own action is back, and the signal was not passed on to it.
+    struct sigaction after {};
+    ASSERT_EQ(sigaction(number, &before, &after), 0);
+    EXPECT_EQ(after.sa_handler, own.sa_handler);
+    EXPECT_EQ(deliveredToTheProgram, 0);
+  }
 }
 
 }  // namespace

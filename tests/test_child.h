@@ -1,5 +1,5 @@
 // The test binary as a child program. Started with QZB_TEST_CHILD set to a mode, it does what
-// the mode says (see child_modes.cpp) and exits before any test runs, so tests of process
+// the mode says (see child_modes_test.cpp) and exits before any test runs, so tests of process
 // execution depend on no tool of the machine.
 #pragma once
 

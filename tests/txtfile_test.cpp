@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/chr/encoding.h"
+#include "platform/fio/fio_text.h"
+#include "qzbase/config.h"
 
 namespace {
 
@@ -189,7 +192,7 @@ TEST_F(TxtFileTest, CharactersTheEncodingCannotHoldAreRefused) {
 
 TEST_F(TxtFileTest, OpenFailures) {
   QzbTxtFile file;
-  EXPECT_FALSE(file.open(dir.file("x").c_str(), static_cast<QzbTxtFile::Mode>(3), -1, 0));
+  EXPECT_FALSE(file.open(dir.file("x").c_str(), static_cast<QzbTxtFile::Mode>(4), -1, 0));
   EXPECT_TRUE(file.getErrorMessage().isNull());
   const std::string missing = dir.file("missing.txt");
   EXPECT_FALSE(file.open(missing.c_str(), QzbTxtFile::Read, -1, 0));
@@ -348,6 +351,153 @@ TEST_F(TxtFileTest, PositionAndAppending) {
   EXPECT_EQ(takeFile(path), std::string("\xFF\xFE"
                                         "a\0\n\0b\0\n\0",
                                         10));
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::size_t entriesIn(const fs::path& directory) {
+  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), {}));
+}
+
+TEST_F(TxtFileTest, ReplaceTakesThePlaceOnlyWhenClosed) {
+  const std::string real = dir.file("real.txt");
+  putFile(real, "old\n");
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::replace);
+  const std::string link = dir.file("link.txt");
+  fs::create_symlink(real, link);
+  {
+    QzbTxtFile file;
+    ASSERT_TRUE(file.open(link.c_str(), QzbTxtFile::Replace, QzbEncodingUtf16LE, 0));
+    EXPECT_TRUE(file.writeln("new"));
+    const std::string temporary = file.getTemporaryPath().asCstr();
+    EXPECT_EQ(fs::path(temporary).parent_path(), dir.path());
+    EXPECT_EQ(takeFile(real), "old\n");
+    ASSERT_TRUE(file.close());
+    EXPECT_FALSE(fs::exists(temporary));
+  }
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(takeFile(real), std::string("n\0e\0w\0\n\0", 8));
+  EXPECT_EQ(fs::status(real).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+
+  {  // Destroyed without close: given up.
+    QzbTxtFile file;
+    ASSERT_TRUE(file.open(real.c_str(), QzbTxtFile::Replace, -1, 0));
+    EXPECT_TRUE(file.writeln("half"));
+  }
+  // A write that fails (a character Latin-1 cannot hold) makes the close give up.
+  QzbTxtFile file;
+  ASSERT_TRUE(file.open(real.c_str(), QzbTxtFile::Replace, QzbEncodingLatin1, 0));
+  EXPECT_TRUE(file.writeln("first"));
+  EXPECT_FALSE(file.writeln("\xE2\x82\xAC"));
+  EXPECT_FALSE(file.close());
+  EXPECT_NE(std::string(file.getErrorMessage().asCstr()).find(real), std::string::npos);
+  EXPECT_EQ(takeFile(real), std::string("n\0e\0w\0\n\0", 8));
+  EXPECT_EQ(entriesIn(dir.path()), 2u);
+}
+
+TEST_F(TxtFileTest, ReplaceRefusesNamingTheFile) {
+  const std::string readOnly = dir.file("read-only.txt");
+  putFile(readOnly, "old");
+  fs::permissions(readOnly, fs::perms::owner_read | fs::perms::group_read,
+                  fs::perm_options::replace);
+  const std::string missing = dir.file("no/such/dir/out.txt");
+  const struct {
+    std::string path;
+    std::string message;
+  } cases[] = {
+      {readOnly, "Failed to replace the file '" + readOnly + "': Permission denied"},
+      {missing, "Failed to replace the file '" + missing + "': No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    QzbTxtFile file;
+    EXPECT_FALSE(file.open(c.path.c_str(), QzbTxtFile::Replace, -1, 0));
+    EXPECT_EQ(file.getErrorMessage().asCstr(), c.message);
+  }
+  EXPECT_EQ(takeFile(readOnly), "old");
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(TxtFileTest, RegularOnlyAndLineLimitBoundWhatIsRead) {
+  QzbTxtFile file;
+  EXPECT_FALSE(file.open("/dev/zero", QzbTxtFile::Read, -1, QzbTxtFileRegularOnly));
+  EXPECT_STREQ(file.getErrorMessage().asCstr(),
+               "Failed to open the file '/dev/zero': It is not a regular file");
+
+  // A file of NULs without a line end, a little longer than the limit (sparse: no disk).
+  const std::string endless = dir.file("endless");
+  putFile(endless, "");
+  fs::resize_file(endless, QzbTxtFileLineLimitBytes + (1 << 20));
+  std::vector<char> buffer(1 << 20);
+  const auto readAll = [&](int options) {
+    EXPECT_TRUE(file.open(endless.c_str(), QzbTxtFile::Read, -1, options));
+    long long total = 0;
+    for (;;) {
+      const int n = file.readln(buffer.data(), static_cast<unsigned int>(buffer.size()), nullptr);
+      if (n < 0) return n == -2 ? total : -1;
+      total += n;
+    }
+  };
+  EXPECT_EQ(readAll(0), QzbTxtFileLineLimitBytes + (1 << 20));
+  EXPECT_EQ(readAll(QzbTxtFileLineLimit), -1);
+  EXPECT_EQ(std::string(file.getErrorMessage().asCstr()),
+            "The file '" + endless + "' holds a line longer than 64 MiB.");
+
+  // Option files are read so.
+  QzbConfigFile config;
+  EXPECT_FALSE(config.read(QzbString("/dev/zero", true)));
+  EXPECT_STREQ(config.getErrorMessage().asCstr(),
+               "Failed to open the file '/dev/zero': It is not a regular file");
+  EXPECT_FALSE(config.read(QzbString(endless.c_str(), false)));
+  EXPECT_NE(std::string(config.getErrorMessage().asCstr()).find("64 MiB"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+// Writes `text` in one call in `encoding`; the file's bytes, or "(refused)".
+std::string writtenAs(const std::string& path, int encoding, const std::string& text) {
+  QzbTxtFile file;
+  EXPECT_TRUE(file.open(path.c_str(), QzbTxtFile::Write, encoding, 0));
+  EXPECT_TRUE(file.write("start "));
+  const bool written = file.write(text.c_str());
+  EXPECT_TRUE(file.close());
+  return written ? takeFile(path) : "(refused) " + takeFile(path);
+}
+
+TEST_F(TxtFileTest, LongTextsAreEncodedInPieces) {
+  std::string text;
+  for (int i = 0; i < 50; ++i) text += "a\xC3\xA9\xE3\x81\x82\xF0\x9F\x98\x80z ";  // 1 to 4 bytes
+  const std::string path = dir.file("pieces.txt");
+  const struct {
+    int encoding;
+    std::string text;
+  } cases[] = {
+      {QzbEncodingUtf16LE, text},
+      {QzbEncodingUtf32BE, text},
+      {QzbEncodingShiftJis, "\xE3\x81\x82\xE3\x81\x84 abc \xE6\xBC\xA2\xE5\xAD\x97 xyz"},
+      {QzbEncodingIso2022Jp, "abc \xE3\x81\x82\xE3\x81\x84\xE3\x81\x86 def \xE6\xBC\xA2"},
+      {QzbEncodingWindows1252, "caf\xC3\xA9 na\xC3\xAFve \xE2\x82\xAC 12345678"},
+      // A character the encoding cannot hold several pieces in: nothing of the call is written.
+      {QzbEncodingWindows1252, "caf\xC3\xA9 na\xC3\xAFve 123456 \xE3\x81\x82"},
+  };
+  const int wholePiece = np_fio_text_write_piece;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.encoding);
+    const std::string whole = writtenAs(path, c.encoding, c.text);
+    np_fio_text_write_piece = 4;
+    const std::string pieces = writtenAs(path, c.encoding, c.text);
+    np_fio_text_write_piece = wholePiece;
+    EXPECT_EQ(pieces, whole);
+  }
+  EXPECT_EQ(writtenAs(path, QzbEncodingWindows1252, cases[5].text), "(refused) start ");
 }
 
 }  // namespace

@@ -36,6 +36,10 @@ TEST_F(TxtFileFWTest, MarkLengthAndFirstRecord) {
       {"\xFE\xFF"
        "0123456789",
        3, 2, '0'},
+      {std::string("\xFF\xFE\0\0"
+                   "A\0\0\0",
+                   8),
+       1, 4, 'A'},
       {"\xEF", 1, 0, '\xEF'},
       {"\xEF\xBB"
        "x",

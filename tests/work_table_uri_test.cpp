@@ -397,4 +397,93 @@ TEST_F(WorkTableUriTest, ComponentsRoundTrip) {
   EXPECT_EQ(str(parsed->getURIString()), str(built->getURIString()));
 }
 
+// Typed values holding the separators are escaped like untyped ones, so the text reads back.
+TEST_F(WorkTableUriTest, TypedValuesWithSeparatorsReadBack) {
+  const Owned<QzWorkTableURI> built(getWorkTableURIFromComponents(owned("t")));
+  QzbString error;
+  ASSERT_TRUE(built->addColumn(owned("c"), owned("Feb 3, 1989"), 5, &error)) << str(error);
+  ASSERT_TRUE(built->addColumn(owned("r"), owned("1,5"), 4, &error)) << str(error);
+  EXPECT_EQ(str(built->getQuery()), "c=Date'Feb 3%2C 1989',r=String'1%2C5'");
+  const Owned<QzWorkTableURI> parsed = parseTable(str(built->getURIString()));
+  ASSERT_TRUE(parsed);
+  expectColumns(parsed.get(), {{"c", "Feb 3, 1989", 5}, {"r", "1,5", 4}});
+}
+
+// Names and values that the text could not give back as they are refused, with the URI
+// unchanged.
+TEST_F(WorkTableUriTest, PartsThatWouldNotReadBackAreRefused) {
+  struct Case {
+    const char* name;
+    const char* column;
+    const char* value;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"comma in a name", "a,b", "", "The value 'a,b' is not a valid column name."},
+      {"equals in a name", "a=b", "", "The value 'a=b' is not a valid column name."},
+      {"hash in a name", "a#b", "1", "The value 'a#b' is not a valid column name."},
+      {"blank around a name", " a", "1", "The value ' a' is not a valid column name."},
+      {"hash in a value", "a", "x#y", "The value 'x#y' is not a valid column value."},
+  };
+  const Owned<QzWorkTableURI> uri(getWorkTableURIFromComponents(owned("t")));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QzbString error;
+    EXPECT_FALSE(uri->addColumn(owned(c.column), owned(c.value), 4, &error));
+    EXPECT_EQ(str(error), c.message);
+    EXPECT_EQ(uri->getColumnCount(), 0);
+  }
+  for (const char* table : {"a?b", "a#b", "a ", "\tb"}) {
+    SCOPED_TRACE(table);
+    EXPECT_EQ(getWorkTableURIFromComponents(owned(table)), nullptr);
+    uri->setTableName(owned(table));
+    EXPECT_EQ(str(uri->getTableName()), "t");
+  }
+}
+
+// A descriptor list of about `bytes` bytes, one typed or untyped column after another.
+std::string largeTableText(std::size_t bytes) {
+  std::string text = "qzwt://big?";
+  for (int i = 0; text.size() < bytes; ++i) {
+    const std::string n = std::to_string(i);
+    text +=
+        (i > 0 ? "," : "") + ("c" + n) + (i % 2 == 0 ? "=Integer'" + n + "'" : "='v%2C" + n + "'");
+  }
+  return text + "#start=1";
+}
+
+// Parsing, listing the columns and writing the text again cost the text's size, however
+// many columns it holds.
+TEST_F(WorkTableUriTest, LargeURIsCostTheirSize) {
+  struct Costs {
+    double parse;
+    double list;
+    double render;
+  };
+  auto measure = [](std::size_t bytes) {
+    const QzbString text = owned(largeTableText(bytes));
+    Costs costs{};
+    costs.parse = fastestRun([&] {
+      QzURI* uri = getURIFromURIString(text);
+      ASSERT_NE(uri, nullptr);
+      uri->release();
+    });
+    const Owned<QzURI> uri(getURIFromURIString(text));
+    auto* table = static_cast<QzWorkTableURI*>(uri.get());
+    costs.list = fastestRun([&] {
+      QzbString name, value;
+      int type = 0;
+      for (int i = 0; i < table->getColumnCount(); ++i) table->getColumn(i, &name, &value, &type);
+      EXPECT_EQ(str(name), "c" + std::to_string(table->getColumnCount() - 1));
+    });
+    costs.render = fastestRun([&] { EXPECT_EQ(str(table->getURIString()), str(text)); });
+    return costs;
+  };
+  const Costs small = measure(kMegabyte);
+  const Costs large = measure(kMegabyte * kSizeFactor);
+  EXPECT_LT(large.parse / small.parse, kLinearBound);
+  EXPECT_LT(large.list / small.list, kLinearBound);
+  EXPECT_LT(large.render / small.render, kLinearBound);
+}
+
 }  // namespace

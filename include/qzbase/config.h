@@ -22,6 +22,12 @@
 /// keeps every line that is not an entry in its place, entries keep their position and the
 /// comment line directly above them, deleted entries stay as "#-DELETED key=value" lines,
 /// and new entries go at the end. Keys compare without regard to case.
+///
+/// What is written reads back as itself: keys, values and comments never hold a line break
+/// (LF or CR) or a NUL, and a key never holds "=", begins with "#" or begins or ends with
+/// white space; edits that would break these rules are refused. White space at the ends of
+/// a value, and at the end of a comment, is not kept: the file's lines are read trimmed, so
+/// the edits drop it as well.
 class QZB_EXPORT QzbConfigFile {
  public:
   QzbConfigFile();
@@ -49,15 +55,19 @@ class QZB_EXPORT QzbConfigFile {
   QzbString getEntry(const QzbString& key);
   /// Walks the entries in key order; false past the last.
   bool getNextEntry(bool first, QzbString* key, QzbString* value);
-  /// Sets the value of `key` in place, or adds the entry at the end when it is new.
-  void setEntry(const QzbString& key, const QzbString& value);
+  /// Sets the value of `key` in place, or adds the entry at the end when it is new. False
+  /// when the file could not hold the key or value (see above; the error text says why),
+  /// which leaves the object unchanged.
+  bool setEntry(const QzbString& key, const QzbString& value);
   /// Turns the entry into a "#-DELETED key=value" line; an unknown key changes nothing.
   void deleteEntry(const QzbString& key);
   /// The comment line above the entry, without its "#"; null when it has none.
   QzbString getEntryComment(const QzbString& key);
-  /// Sets or replaces the comment line directly above the entry.
-  void setEntryComment(const QzbString& key, const QzbString& comment);
-  /// The reason of the last failed read or write.
+  /// Sets or replaces the comment line directly above the entry; an empty comment removes
+  /// it. False when there is no such entry or the comment would not stay on one line (the
+  /// error text says why).
+  bool setEntryComment(const QzbString& key, const QzbString& comment);
+  /// The reason of the last failed read, write or refused edit.
   QzbString getErrorMessage();
 
   struct State;
@@ -89,7 +99,7 @@ class QZB_EXPORT QzbConfigOptions {
   virtual bool readConfigFile(QzbConfigFile& file) = 0;
   /// Every file of the directory whose name ends in "." + extension (any letter case; every
   /// file when the extension is empty), read together; false when the directory cannot be
-  /// listed.
+  /// listed or one of its files cannot be read (the others are read all the same).
   virtual bool readConfigDirectory(const QzbString& directory, const QzbString& extension) = 0;
   /// The reason of the last failed readConfigDirectory.
   virtual QzbString getErrorMessage() = 0;
@@ -104,11 +114,16 @@ QZB_EXPORT QzbConfigOptions* qzbGetConfigOptions(const QzbString& name);
 /// Destroys the set of that name; pointers to it become invalid.
 QZB_EXPORT void qzbClearConfigOptions(const QzbString& name);
 
-/// The value as the effective-options listing shows it. For "BASE/AUTH_SERVER_LOC" (any
-/// letter case) the password after the first "pass=" (any letter case), up to the next ","
-/// or, before any ",", "/", becomes "********". The whole value is masked for a key that
-/// ends in PASSWORD, PASSWD, SECRET, TOKEN or KEY or contains CREDENTIAL (any letter case).
-/// In every value, the password of a URL's "user:password@" is masked.
+/// The value as the effective-options listing shows it, with "********" for each secret.
+/// The whole value is a secret when a segment of the key's name (split at "_", ".", "-", "/"
+/// and where a lower-case letter meets an upper-case one; any letter case) is PASSWORD,
+/// PASSWD, PASS, PWD, PASSPHRASE, SECRET, TOKEN, CREDENTIAL(S), PRIVATE or APIKEY, ends in
+/// PASSWORD, PASSWD, PASS or PWD (but is not BYPASS, COMPASS, SURPASS, TRESPASS, OVERPASS), or
+/// is KEY after anything but SORT, PRIMARY, FOREIGN, PARTITION, SHARD, INDEX, LOOKUP, CACHE,
+/// ROUTING or PUBLIC. In any other value the text assigned by "pass=", "pwd=", "passwd=" or
+/// "password=" (any letter case) up to the next ",", ";", "&" or white space is a secret
+/// (for "BASE/AUTH_SERVER_LOC": up to the next "," or "/"), and so is the password of each
+/// URL's "user:password@".
 QZB_EXPORT QzbString qzbMaskOptionValue(const QzbString& key, const QzbString& value);
 
 /// Edits an overlay option file over a read-only base file: the union of their keys with the
@@ -125,8 +140,8 @@ class QZB_EXPORT QzbConfigOverlay {
 
   /// Reads the base file; false with the reason in getErrorMessage().
   bool readBase(const QzbString& path);
-  /// Reads the overlay file (a missing file is an empty overlay); false with the reason in
-  /// getErrorMessage().
+  /// Reads the overlay file; false with the reason in getErrorMessage() (a caller that
+  /// treats a missing overlay file as an empty overlay checks for the file itself).
   bool readOverlay(const QzbString& path);
   /// Replaces the overlay file with the overlay's entries; the base file is never written.
   bool writeOverlay(const QzbString& path);
@@ -135,13 +150,17 @@ class QZB_EXPORT QzbConfigOverlay {
   /// The key at `index` in key order; the value outputs are set only for the sides that have
   /// the key. False with all outputs null when out of range.
   bool getEntry(int index, QzbString* key, QzbString* baseValue, QzbString* overlayValue);
-  /// Sets the overlay value of `key`; an empty value removes the key from the overlay.
-  void setOverlayEntry(const QzbString& key, const QzbString& value);
+  /// Sets the overlay value of `key`; an empty value (after trimming, see QzbConfigFile)
+  /// removes the key from the overlay so that the base value shows through. False when the
+  /// overlay file could not hold the key or value (the error text says why).
+  bool setOverlayEntry(const QzbString& key, const QzbString& value);
   /// The overlay's comment line above the entry, without its "#"; null when it has none.
   QzbString getEntryComment(const QzbString& key);
-  /// Sets the overlay's comment line above the entry.
-  void setEntryComment(const QzbString& key, const QzbString& comment);
-  /// The reason of the last failed read or write; null when there is none.
+  /// Sets the overlay's comment line above the entry, copying a base-only key's value into
+  /// the overlay first. False when the key is in neither file or the comment is refused (see
+  /// QzbConfigFile).
+  bool setEntryComment(const QzbString& key, const QzbString& comment);
+  /// The reason of the last failed read, write or refused edit; null when there is none.
   QzbString getErrorMessage();
 
   struct State;

@@ -3,11 +3,15 @@
 ///
 /// The message file: the header lines "To", "From" (only when set) and "Subject", then, when
 /// there are text parts or attachments, a multipart/mixed body with the boundary
-/// "QZ_EMAIL_00": ASCII text parts as 7bit "US-ASCII", others as Base64 "UTF-8" in lines of
+/// "QZ_EMAIL_00" after an empty line and a preamble: ASCII text parts as 7bit "US-ASCII"
+/// (in Base64 when a line is over 998 characters, would read as a boundary or as a lone dot,
+/// or a CR or LF stands outside a CR LF pair), others as Base64 "UTF-8", Base64 in lines of
 /// at most 76 characters, and attachments as Base64 "application/octet-stream" in lines of
-/// 76. Every line ends with a carriage return and a line feed. A header value that is not
-/// ASCII or holds a control character is written as one UTF-8 encoded word, so that no value
-/// can begin a header line of its own.
+/// 76. Every line ends with a carriage return and a line feed, and no line is longer than
+/// 998 characters. A Subject that is not plain ASCII (or holds a control character, "=?" or
+/// leading white space) is written as UTF-8 encoded words; in To and From only the display
+/// names are, the addresses stay as they are. Header lines are folded at 76 characters, and
+/// no value can begin a header line of its own.
 ///
 /// Example:
 /// @code
@@ -34,7 +38,8 @@ class QZB_EXPORT QzbEmail {
   QzbEmail(const QzbEmail&) = delete;
   QzbEmail& operator=(const QzbEmail&) = delete;
 
-  /// The "To" value, one or more addresses separated by commas.
+  /// The "To" value, one or more addresses separated by commas; a value with a CR or LF is
+  /// refused when the message is written.
   void setTo(QzbString to);
   /// The "From" value; no "From" line is written when it is not set.
   void setFrom(QzbString from);
@@ -51,13 +56,19 @@ class QZB_EXPORT QzbEmail {
 
   /// Creates the message file and the command's output file in temporaryDirectory and keeps
   /// the command template for sendMail; empties the text parts and attachments (the header
-  /// values stay). False with the reason in getErrorMessage() when a file cannot be made.
+  /// values stay). The files of an earlier initialize are removed (unless its mail command,
+  /// still running, may read them). False with the reason in getErrorMessage() when a file
+  /// cannot be made.
   bool initialize(QzbString temporaryDirectory, QzbString commandTemplate);
   /// Writes the message file, then runs the command template through /bin/sh with every
   /// "%T" replaced by the To value and every "%B" by the message file's path, each as one
   /// quoted shell word (a placeholder that the template wraps in quotes is replaced with its
-  /// quotes), and waits for it for at most 10 seconds. Any output of the command counts as
-  /// an error report. A message is written once: a second sendMail needs a new initialize.
+  /// quotes; a template that puts one inside $(...), `...` or ${...}, or after a backslash
+  /// or a "$", where the shell would run the value, is refused), and waits for it for at
+  /// most 10 seconds. A command still running then is left running, and the result is
+  /// true: the two files then stay for it (they outlive the object). Any output of the
+  /// command counts as an error report. A message is written once: a second sendMail needs
+  /// a new initialize.
   bool sendMail();
 
   /// The message file outlives the object (the output file is still removed).
@@ -76,11 +87,13 @@ class QZB_EXPORT QzbEmail {
   bool writeFrom();
   /// Writes the "Subject" header line.
   bool writeSubject();
-  /// Writes one header line "name: value", the value encoded when it needs to be.
+  /// Writes one header line "name: value", folded, the value as encoded words when it is not
+  /// plain ASCII.
   bool writeValue(QzbString name, QzbString value);
   /// The text's length in bytes; *nonAscii becomes 1 when a character is not ASCII, else 0.
   int scanStr(QzbString text, int* nonAscii);
-  /// The header value as it is written: unchanged when plain ASCII, else encoded.
+  /// The value as UTF-8 encoded words of at most 64 characters, separated by spaces, each
+  /// holding whole characters.
   QzbString encodeHeaderValue(QzbString value);
   /// A text part's body as it is written (7bit or Base64).
   QzbString encodeBody(QzbString text);

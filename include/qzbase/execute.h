@@ -34,7 +34,10 @@ class QZB_EXPORT QzbExecute {
 
   /// Starts the program, directly (command and options as separate arguments) or with
   /// useShell through /bin/sh -c (a command line of the command and the options, each put
-  /// between double quotes when it holds a space and does not begin with one), and waits for
+  /// between double quotes when it holds a space and does not begin with one). With the
+  /// shell the command line is the shell's: $(...), `...`, variables, ";", "|" and the like
+  /// in the command or an option act as shell text. The direct form passes every word to
+  /// the program unchanged and is the safe one for words from elsewhere. Waits for
   /// it for at most timeLimit seconds (0 or less: no limit); a program still running then is
   /// ended with every process it started. True when the program ended by itself, whatever
   /// its exit code; false when it could not be started, its status could not be had, or it
@@ -48,6 +51,14 @@ class QZB_EXPORT QzbExecute {
   QzbString getErrorMessage();
   /// The captured output, or an English description of a failure.
   QzbString getOutputLog();
+  /// True when the last run captured output of the program, so that the output log holds
+  /// it; false when the log holds an English failure text or a value from before.
+  bool isOutputCaptured();
+  /// The exit status of the program of the last run, as a shell gives it: the program's own
+  /// status (0 to 255) when it ended by itself, 124 when the time limit ended it (as the
+  /// timeout tool gives it), 128 + N when signal N ended it. -1 before a run and when the
+  /// last run could not start the program or have its status.
+  int getExitCode();
 
  private:
   struct Impl;

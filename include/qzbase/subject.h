@@ -118,5 +118,10 @@ QZB_EXPORT void qzbWipeSecret(void* data, std::size_t size);
 /// buffer then holding "". Only the caller's buffer ever holds the password.
 QZB_EXPORT bool qzbReadPassword(const char* prompt, char* buffer, std::size_t capacity,
                                 QzbString* error);
+/// The signal (SIGINT, SIGTERM, SIGHUP or SIGQUIT, as its number) that ended the calling
+/// thread's last qzbReadPassword at a terminal, after the terminal was put back; 0 when
+/// none did. The signal itself is not delivered: a program ends as it sees fit (by
+/// convention with the exit code 128 + the signal's number).
+QZB_EXPORT int qzbReadPasswordSignal();
 /// True when standard input is a terminal.
 QZB_EXPORT bool qzbInputIsTerminal();

@@ -60,25 +60,53 @@ enum QzbTxtFileOption : int {
   QzbTxtFileSkipMark = 1,
   /// Writing: a file that is empty when opened starts with the encoding's byte-order mark.
   QzbTxtFileWriteMark = 2,
+  /// Opening: a path that is not a regular file (a device such as /dev/zero, a FIFO) is
+  /// refused, for readers that need a file of a known, finite size.
+  QzbTxtFileRegularOnly = 4,
+  /// Reading lines: readln fails (-1, with an error text naming the file and the limit)
+  /// once the line it reads is longer than QzbTxtFileLineLimitBytes, for readers that keep
+  /// whole lines in memory.
+  QzbTxtFileLineLimit = 8,
+  /// Replace: a file that does not exist yet is made readable and writable by its owner
+  /// only (mode 0600), not as the umask allows; an existing file keeps its mode.
+  QzbTxtFilePrivate = 16,
 };
+
+/// The longest line that a file opened with QzbTxtFileLineLimit may hold: 64 MiB of text.
+constexpr int QzbTxtFileLineLimitBytes = 64 << 20;
 
 /// A text file read and written as UTF-8 whatever its encoding. Line ends LF, CRLF and CR
 /// all end a line on reading; writeln writes LF. Not for use by several threads at once.
 class QZB_EXPORT QzbTxtFile {
  public:
-  /// How open() opens the file.
-  enum Mode { Read = 0, Write = 1, Append = 2 };
+  /// How open opens the file.
+  enum Mode : int {
+    Read = 0,    ///< read an existing file
+    Write = 1,   ///< empty the file (creating it) and write
+    Append = 2,  ///< keep the contents (creating the file) and write behind them
+    /// Write a new file that takes the path's place whole when close succeeds: until then,
+    /// and for good when a write fails or the object is destroyed without close, the path
+    /// keeps its old contents. A symbolic link is followed and stays a link; an existing
+    /// file keeps its mode, owner and group; a file that may not be written is refused.
+    Replace = 3,
+  };
 
-  QzbTxtFile();
-  QzbTxtFile(const QzbTxtFile&) = delete;
-  QzbTxtFile& operator=(const QzbTxtFile&) = delete;
+  QzbTxtFile();                                       ///< A closed file.
+  QzbTxtFile(const QzbTxtFile&) = delete;             ///< Not copyable.
+  QzbTxtFile& operator=(const QzbTxtFile&) = delete;  ///< Not copyable.
+  /// Closes an open file; a Replace file not yet closed is given up.
   virtual ~QzbTxtFile();
 
-  /// Opens the file, closing one that is open first. Write empties the file (creating it),
-  /// Append keeps its contents and writes behind them.
+  /// Opens the file in `mode` (see Mode), closing one that is open first; `encoding` is a
+  /// QzbEncoding, `options` QzbTxtFileOption bits.
   bool open(const char* path, Mode mode, int encoding, int options);
+  /// Opens the process's standard input (Read) or standard output (Write and Append both
+  /// write at its end, sharing its position) as open would a file; closing leaves the
+  /// stream open. Replace is refused.
+  bool openStandard(Mode mode, int encoding, int options);
   /// True also when nothing was open; false when text still buffered could not be written
-  /// (the error text then says why; the file is closed all the same).
+  /// or a replacement could not take the path's place (the error text then says why; the
+  /// file is closed all the same).
   bool close();
   /// Up to `size` bytes of text (whole characters, line ends as "\n"); the count, 0 at the
   /// end, or -1.
@@ -87,11 +115,11 @@ class QZB_EXPORT QzbTxtFile {
   /// terminated; the count, -2 at the end, -1 on error. *complete (when given) is true when
   /// the line end was read.
   int readln(char* buffer, unsigned int size, bool* complete);
-  /// Writes a terminated UTF-8 text.
+  /// Writes a terminated text.
   bool write(const char* text);
-  /// Writes `length` bytes of UTF-8 text.
+  /// Writes `length` bytes of `text`.
   bool write(const char* text, int length);
-  /// Writes a terminated text and a line feed.
+  /// Writes a terminated text and a line end.
   bool writeln(const char* text);
   /// Skips `count` characters (a line end is one); the bytes of text skipped, or -1.
   int skip(int count);
@@ -104,13 +132,19 @@ class QZB_EXPORT QzbTxtFile {
   int64 size();
   /// The sum of the counts of the reads, writes and skips since opening or rewinding.
   int64 tell();
-  /// The encoding of the open file (a QzbEncoding value).
+  /// The encoding of the open file (a QzbEncoding); -1 when not open.
   int getencoding();
-  /// The reason of the last failure; null when there is none.
+  /// The text of the last failure.
   QzbString getErrorMessage();
   /// The byte offset in the file of the invalid sequence that made the last readln fail,
   /// or -1 when it failed for another reason or has not failed.
   int64 getErrorOffset();
+  /// How many bytes of the file reading has taken in (the conversion reads a little ahead
+  /// of the text returned): progress in the file's own bytes, to show against size().
+  int64 getFilePosition();
+  /// The temporary file that a Replace file is written to until close puts it in place (a
+  /// null string otherwise), for a program that must remove it when it is killed.
+  QzbString getTemporaryPath();
 
  private:
   struct State;

@@ -45,8 +45,7 @@ bool np_as_admin_set_user(const std::string& path, const std::string& user,
   np_as_user* entry = store.findUser(user);
   const bool isNew = entry == nullptr;
   if (isNew) {
-    store.users.push_back({user, domain.empty() ? kNpAsDefaultDomain : domain, "", ""});
-    entry = &store.users.back();
+    entry = &store.addUser({user, domain.empty() ? kNpAsDefaultDomain : domain, "", ""});
   } else if (!domain.empty()) {
     entry->domain = domain;
   }
@@ -79,7 +78,7 @@ bool np_as_admin_set_credential(const std::string& path, const std::string& user
   }
   np_as_credential* entry = store.findCredential(user, domain);
   if (entry == nullptr) {
-    store.credentials.push_back({user, domain, domainUser, protectedPassword});
+    store.addCredential({user, domain, domainUser, protectedPassword});
   } else {
     entry->domainUser = domainUser;
     entry->protectedPassword = protectedPassword;

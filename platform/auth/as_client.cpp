@@ -1,6 +1,7 @@
 #include "platform/auth/as_client.h"
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "platform/crypto/secret.h"
 #include "platform/crypto/sodium_ready.h"
 #include "platform/log/qzlog.h"
+#include "platform/os/os.h"
 
 struct ASSubject {
   std::string name;
@@ -34,34 +36,108 @@ struct ASPrincipals {
 
 namespace {
 
+constexpr const char* kSource = "platform/auth/as_client";
+
+qzLogger* logger() {
+  return qzlogGetLogger("QZ.Base");
+}
+
 std::string text(const char* bytes, int length) {
   if (bytes == nullptr || length <= 0) return "";
   return std::string(bytes, static_cast<std::size_t>(length));
 }
 
-void takeUser(ASSubject& subject, const np_as_store& store, const np_as_user& user) {
-  subject.domain = user.domain;
-  subject.resolved = user.resolved;
-  subject.credentials.clear();
-  for (const np_as_credential& credential : store.credentials) {
-    if (credential.user == user.name) subject.credentials.push_back(credential);
+// A user of the store with the credentials it holds.
+struct UserRecord {
+  np_as_user user;
+  std::vector<np_as_credential> credentials;
+};
+
+// The last store read, indexed, with the identity of its file: a process that logs in or
+// refreshes again and again reads the file only when it has changed, so that a look-up
+// takes the same time in a store of any size. The checks of the file run every time.
+class StoreCache {
+ public:
+  // `*found` tells whether the store has the user; `record` then holds it.
+  np_as_store_status find(const std::string& path, const std::string& name, bool* found,
+                          UserRecord& record, std::string& problem) {
+    *found = false;
+    np_as_store_identity identity;
+    np_as_store_status status = np_as_store_inspect(path, identity, problem);
+    if (status != np_as_store_status::ok) return status;
+    const std::lock_guard<std::mutex> hold(lock_);
+    if (!trusted_ || path != path_ || identity != identity_) {
+      trusted_ = false;
+      status = np_as_store_load(path, store_, problem, &identity_);
+      if (status != np_as_store_status::ok) return status;
+      path_ = path;
+      trusted_ = settled(identity_);
+    }
+    const np_as_user* user = store_.findUser(name);
+    if (user == nullptr) return np_as_store_status::ok;
+    record.user = *user;
+    record.credentials.clear();
+    for (const std::size_t position : store_.credentialsOf(name)) {
+      record.credentials.push_back(store_.credentials[position]);
+    }
+    *found = true;
+    return np_as_store_status::ok;
   }
+
+ private:
+  // A file changed within the last second could change again without a new time of change
+  // (the clock of the file system is coarse): such a store is read again next time.
+  static bool settled(const np_as_store_identity& identity) {
+    struct timespec now {};
+    if (np_os().clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    return identity.changedSeconds < static_cast<long long>(now.tv_sec) - 1;
+  }
+
+  std::mutex lock_;
+  bool trusted_ = false;
+  std::string path_;
+  np_as_store_identity identity_;
+  np_as_store store_;
+};
+
+StoreCache& storeCache() {
+  static StoreCache cache;
+  return cache;
 }
 
-// Replaces a hash made at another cost than the current one. The login has succeeded
-// either way: a store that cannot be written keeps the old hash, and the next login tries
-// again.
-void rehash(const std::string& path, np_as_store& store, np_as_user& user, const char* password,
+void takeUser(ASSubject& subject, UserRecord& record) {
+  subject.domain = record.user.domain;
+  subject.resolved = record.user.resolved;
+  subject.credentials = std::move(record.credentials);
+}
+
+// Replaces a hash made at another cost than the current one, in the store as it is now.
+// The login has succeeded either way: a store that cannot be written keeps the old hash,
+// and the next login tries again.
+void rehash(const std::string& path, const std::string& name, const char* password,
             std::size_t length) {
   std::string hash;
   std::string problem;
   if (!np_as_hash_password(password, length, hash)) return;
-  user.hash = hash;
-  if (!np_as_store_save(path, store, problem)) {
-    qzlogWrite(qzlogGetLogger("QZ.Base"), QZLOG_WARN, "platform/auth/as_client", __LINE__,
-               "The password hash of user '%s' was not renewed: %s", user.name.c_str(),
-               problem.c_str());
+  np_as_store store;
+  if (np_as_store_load(path, store, problem) == np_as_store_status::ok) {
+    np_as_user* user = store.findUser(name);
+    if (user == nullptr) return;
+    user->hash = hash;
+    if (np_as_store_save(path, store, problem)) return;
   }
+  qzlogWrite(logger(), QZLOG_WARN, kSource, __LINE__,
+             "The password hash of user '%s' was not renewed: %s", name.c_str(), problem.c_str());
+}
+
+// A refused login tells the caller nothing more than that (an unknown user and a wrong
+// password look alike, as they take alike long). The log says which it was, and where, at
+// a level that a program's console does not show unless its logging is set up to.
+int refuse(ASSubject& subject, const char* why) {
+  qzlogWrite(logger(), QZLOG_INFO, kSource, __LINE__, "Login of user '%s' refused: %s '%s'",
+             subject.name.c_str(), why, subject.storePath.c_str());
+  subject.errorMessage = "The user name or password is not correct.";
+  return AS_ERROR_REFUSED;
 }
 
 int authenticate(ASSubject& subject, const char* location, int locationLength, const char* password,
@@ -76,26 +152,24 @@ int authenticate(ASSubject& subject, const char* location, int locationLength, c
     subject.errorMessage = problem;
     return AS_ERROR_LOCATION;
   }
-  np_as_store store;
-  if (np_as_store_load(subject.storePath, store, problem) != np_as_store_status::ok) {
+  bool found = false;
+  UserRecord record;
+  if (storeCache().find(subject.storePath, subject.name, &found, record, problem) !=
+      np_as_store_status::ok) {
     subject.errorMessage = problem;
     return AS_ERROR_STORE;
   }
-  np_as_user* user = store.findUser(subject.name);
-  if (user == nullptr) {
+  if (!found) {
     np_as_spend_verification(password, passwordLength);
-    subject.errorMessage = "There is no user '" + subject.name + "' in the credential store '" +
-                           subject.storePath + "'.";
-    return AS_ERROR_UNKNOWN_USER;
+    return refuse(subject, "there is no such user in");
   }
-  if (!np_as_verify_password(user->hash, password, passwordLength)) {
-    subject.errorMessage = "The password of user '" + subject.name + "' is not correct.";
-    return AS_ERROR_PASSWORD;
+  if (!np_as_verify_password(record.user.hash, password, passwordLength)) {
+    return refuse(subject, "the password does not match the one in");
   }
-  if (np_as_hash_needs_rehash(user->hash)) {
-    rehash(subject.storePath, store, *user, password, passwordLength);
+  if (np_as_hash_needs_rehash(record.user.hash)) {
+    rehash(subject.storePath, subject.name, password, passwordLength);
   }
-  takeUser(subject, store, *user);
+  takeUser(subject, record);
   subject.authTime = now;
   subject.connected = true;
   return 0;
@@ -170,13 +244,14 @@ int asSubjectRefresh(ASSubject* subject, double now) {
       subject->errorMessage = "The subject of user '" + subject->name + "' is not authenticated.";
       return AS_ERROR_NOT_AUTHENTICATED;
     }
-    np_as_store store;
     std::string problem;
     int result = 0;
-    const np_as_user* user = nullptr;
-    if (np_as_store_load(subject->storePath, store, problem) != np_as_store_status::ok) {
+    bool found = false;
+    UserRecord record;
+    if (storeCache().find(subject->storePath, subject->name, &found, record, problem) !=
+        np_as_store_status::ok) {
       result = AS_ERROR_STORE;
-    } else if ((user = store.findUser(subject->name)) == nullptr) {
+    } else if (!found) {
       problem = "The user '" + subject->name + "' is no longer in the credential store '" +
                 subject->storePath + "'.";
       result = AS_ERROR_UNKNOWN_USER;
@@ -186,7 +261,7 @@ int asSubjectRefresh(ASSubject* subject, double now) {
       subject->connected = false;
       return result;
     }
-    takeUser(*subject, store, *user);
+    takeUser(*subject, record);
     subject->authTime = now;
     subject->connected = true;
     return 0;

@@ -18,8 +18,8 @@ struct ASPrincipals;
 enum : int {
   AS_ERROR_LOCATION = 1,            // the location is empty or not understood
   AS_ERROR_STORE = 2,               // the store is missing, unsafe (mode), damaged or unreadable
-  AS_ERROR_UNKNOWN_USER = 3,        // the store has no such user
-  AS_ERROR_PASSWORD = 4,            // the password does not match
+  AS_ERROR_UNKNOWN_USER = 3,        // the store no longer has the subject's user (refresh)
+  AS_ERROR_REFUSED = 4,             // a login refused: no such user, or a wrong password
   AS_ERROR_RESOURCES = 5,           // memory or the cryptographic library could not be had
   AS_ERROR_NO_DOMAIN = 6,           // no stored credentials for the domain
   AS_ERROR_KEY = 7,                 // the key of protected strings cannot be used
@@ -32,7 +32,8 @@ enum : int {
 // Authenticates `user` with `password` (texts of the given byte lengths) at `location`;
 // `now` (a date serial number) becomes the authentication time. Success stores a new subject
 // in *subject; failure stores a subject that explains it, or null when memory ran out. An
-// unknown user takes as long as a known one with a wrong password. A hash made at another
+// unknown user takes as long as a known one with a wrong password, and gets the same code
+// and message (the log tells them apart). A hash made at another
 // cost than the current one is replaced in the store after a successful check.
 int asAuthenticate(const char* location, int locationLength, const char* user, int userLength,
                    const char* password, int passwordLength, double now, ASSubject** subject);

@@ -10,7 +10,6 @@
 namespace {
 
 std::string underHome(const std::string& path) {
-  if (path[0] == '/') return path;
   const std::string home = np_env_string("QZEXEC_HOME");
   if (home.empty()) return path;
   std::string joined(home.size() + path.size() + 2, '\0');

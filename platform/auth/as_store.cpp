@@ -14,6 +14,8 @@ namespace {
 constexpr char kHeader[] = "qzbase credential store 1";
 // A store is a few lines per user; anything near this size is no store.
 constexpr std::size_t kSizeLimit = 16u << 20;
+// A new store is for its owner's eyes only.
+constexpr int kNewStoreMode = 0600;
 
 std::vector<std::string> splitFields(const std::string& line) {
   std::vector<std::string> fields;
@@ -45,7 +47,7 @@ bool addRecord(const std::string& line, np_as_store& store) {
   if (fields.size() != 5 || !allValid(fields)) return false;
   if (fields[0] == "user") {
     if (!np_as_hash_well_formed(fields[4]) || store.findUser(fields[1]) != nullptr) return false;
-    store.users.push_back({fields[1], fields[2], fields[3], fields[4]});
+    store.addUser({fields[1], fields[2], fields[3], fields[4]});
     return true;
   }
   if (fields[0] == "credential") {
@@ -53,7 +55,7 @@ bool addRecord(const std::string& line, np_as_store& store) {
         store.findCredential(fields[1], fields[2]) != nullptr) {
       return false;
     }
-    store.credentials.push_back({fields[1], fields[2], fields[3], fields[4]});
+    store.addCredential({fields[1], fields[2], fields[3], fields[4]});
     return true;
   }
   return false;
@@ -65,18 +67,41 @@ std::string quoted(const std::string& path) {
 
 }  // namespace
 
+namespace {
+
+std::string credentialKey(const std::string& user, const std::string& domain) {
+  return user + "\t" + domain;  // fields hold no control characters
+}
+
+}  // namespace
+
+np_as_user& np_as_store::addUser(np_as_user user) {
+  userIndex_.emplace(user.name, users.size());
+  users.push_back(std::move(user));
+  return users.back();
+}
+
+np_as_credential& np_as_store::addCredential(np_as_credential credential) {
+  credentialIndex_.emplace(credentialKey(credential.user, credential.domain), credentials.size());
+  userCredentials_[credential.user].push_back(credentials.size());
+  credentials.push_back(std::move(credential));
+  return credentials.back();
+}
+
 np_as_user* np_as_store::findUser(const std::string& name) {
-  for (np_as_user& user : users) {
-    if (user.name == name) return &user;
-  }
-  return nullptr;
+  const auto found = userIndex_.find(name);
+  return found != userIndex_.end() ? &users[found->second] : nullptr;
 }
 
 np_as_credential* np_as_store::findCredential(const std::string& user, const std::string& domain) {
-  for (np_as_credential& credential : credentials) {
-    if (credential.user == user && credential.domain == domain) return &credential;
-  }
-  return nullptr;
+  const auto found = credentialIndex_.find(credentialKey(user, domain));
+  return found != credentialIndex_.end() ? &credentials[found->second] : nullptr;
+}
+
+const std::vector<std::size_t>& np_as_store::credentialsOf(const std::string& user) const {
+  static const std::vector<std::size_t> none;
+  const auto found = userCredentials_.find(user);
+  return found != userCredentials_.end() ? found->second : none;
 }
 
 bool np_as_store_field_valid(const std::string& field) {
@@ -93,8 +118,8 @@ std::string np_as_store_format(const np_as_store& store) {
   for (const np_as_user& user : store.users) {
     text +=
         "user\t" + user.name + "\t" + user.domain + "\t" + user.resolved + "\t" + user.hash + "\n";
-    for (const np_as_credential& credential : store.credentials) {
-      if (credential.user != user.name) continue;
+    for (const std::size_t position : store.credentialsOf(user.name)) {
+      const np_as_credential& credential = store.credentials[position];
       text += "credential\t" + credential.user + "\t" + credential.domain + "\t" +
               credential.domainUser + "\t" + credential.protectedPassword + "\n";
     }
@@ -122,9 +147,9 @@ int np_as_store_parse(const std::string& text, np_as_store& store) {
   return 0;
 }
 
-np_as_store_status np_as_store_load(const std::string& path, np_as_store& store,
-                                    std::string& problem) {
-  store = np_as_store{};
+np_as_store_status np_as_store_inspect(const std::string& path, np_as_store_identity& identity,
+                                       std::string& problem) {
+  identity = np_as_store_identity{};
   problem.clear();
   struct stat status {};
   if (np_os().stat(path.c_str(), &status) != 0) {
@@ -147,6 +172,25 @@ np_as_store_status np_as_store_load(const std::string& path, np_as_store& store,
               mode + "); it must have mode 0600.";
     return np_as_store_status::unsafe;
   }
+  const uid_t owner = np_os().geteuid();
+  if (status.st_uid != owner) {
+    problem = "The credential store " + quoted(path) + " belongs to another user (uid " +
+              std::to_string(status.st_uid) + ") than this process (uid " + std::to_string(owner) +
+              ").";
+    return np_as_store_status::unsafe;
+  }
+  identity = {status.st_dev, status.st_ino, status.st_size, status.st_mtim.tv_sec,
+              status.st_mtim.tv_nsec};
+  return np_as_store_status::ok;
+}
+
+np_as_store_status np_as_store_load(const std::string& path, np_as_store& store,
+                                    std::string& problem, np_as_store_identity* identity) {
+  store = np_as_store{};
+  np_as_store_identity inspected;
+  const np_as_store_status status = np_as_store_inspect(path, inspected, problem);
+  if (status != np_as_store_status::ok) return status;
+  if (identity != nullptr) *identity = inspected;
   std::string text;
   const int error = np_fio_read_whole(path.c_str(), text, kSizeLimit);
   if (error != 0) {
@@ -166,29 +210,23 @@ np_as_store_status np_as_store_load(const std::string& path, np_as_store& store,
 bool np_as_store_save(const std::string& path, const np_as_store& store, std::string& problem) {
   problem.clear();
   const std::string text = np_as_store_format(store);
-  std::string temporary;
-  int error = np_fio_replace_begin(path.c_str(), temporary);
+  np_fio_replacement* replacement = nullptr;
+  int error = np_fio_replace_begin(path.c_str(), kNewStoreMode, &replacement);
   if (error == 0) {
-    np_fio_file* file = nullptr;
-    error = np_fio_open(temporary.c_str(), NP_FIO_WRITE | NP_FIO_TRUNCATE, &file);
-    if (error == 0) {
-      const auto size = static_cast<std::int64_t>(text.size());
-      if (np_fio_putb(file, text.data(), size) != size) {
-        error = np_fio_geterr(file);
-        if (error == 0) error = EIO;
-      }
-      const int closed = np_fio_close(file);
-      if (error == 0) error = closed;
-    }
-    if (error != 0) {
-      np_fio_replace_abandon(temporary);
+    np_fio_file* file = np_fio_replace_file(replacement);
+    const auto size = static_cast<std::int64_t>(text.size());
+    if (np_fio_putb(file, text.data(), size) != size) {
+      error = np_fio_geterr(file);
+      if (error == 0) error = EIO;
+      np_fio_replace_abandon(replacement);
     } else {
-      error = np_fio_replace_commit(temporary, path.c_str());
+      error = np_fio_replace_commit(replacement);
     }
   }
   if (error != 0) {
-    problem =
-        "The credential store " + quoted(path) + " cannot be written: " + std::strerror(error);
+    const char* description = np_fio_errdesc(error);
+    problem = "The credential store " + quoted(path) +
+              " cannot be written: " + (description != nullptr ? description : "unknown error");
   }
   return error == 0;
 }

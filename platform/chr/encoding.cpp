@@ -99,7 +99,30 @@ int failed(void* destination, int destinationSize) {
   return -1;
 }
 
+// UTF-32LE before UTF-16LE: its mark begins with the other's.
+constexpr np_enc_mark kMarks[] = {
+    {NP_ENC_UTF32LE, 4, {0xFF, 0xFE, 0, 0}}, {NP_ENC_UTF32BE, 4, {0, 0, 0xFE, 0xFF}},
+    {NP_ENC_UTF8, 3, {0xEF, 0xBB, 0xBF, 0}}, {NP_ENC_UTF16LE, 2, {0xFF, 0xFE, 0, 0}},
+    {NP_ENC_UTF16BE, 2, {0xFE, 0xFF, 0, 0}},
+};
+
 }  // namespace
+
+const np_enc_mark* np_enc_mark_of(int encoding) {
+  if (encoding == NP_ENC_UCS2) {
+    encoding = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? NP_ENC_UTF16LE : NP_ENC_UTF16BE;
+  }
+  for (const np_enc_mark& m : kMarks)
+    if (m.encoding == encoding) return &m;
+  return nullptr;
+}
+
+const np_enc_mark* np_enc_mark_at(const unsigned char* bytes, int length) {
+  for (const np_enc_mark& m : kMarks)
+    if (length >= m.length && std::memcmp(bytes, m.bytes, static_cast<std::size_t>(m.length)) == 0)
+      return &m;
+  return nullptr;
+}
 
 int np_uchar_getenc(const char* name) {
   if (name == nullptr || name[0] == '\0') return -1;

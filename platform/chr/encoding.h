@@ -37,6 +37,19 @@ enum : int {
   NP_ENC_IBM850 = 26,
 };
 
+// A byte-order mark: the bytes that begin a text in that encoding.
+struct np_enc_mark {
+  int encoding;
+  int length;
+  unsigned char bytes[4];
+};
+// The mark of an encoding (UCS-2: UTF-16 in the machine's byte order); null for an
+// encoding without one.
+const np_enc_mark* np_enc_mark_of(int encoding);
+// The mark at the start of `length` bytes, the longer one where two begin alike (UTF-32LE
+// before UTF-16LE); null when they begin with none.
+const np_enc_mark* np_enc_mark_at(const unsigned char* bytes, int length);
+
 // The encoding number of a character-set name, by any of ICU's aliases in any letter case
 // ("utf8", "UTF-8", "latin1", "ISO-8859-1", "cp1252", "SJIS", "ANSI_X3.4-1968"); -1 when
 // the name is null or none of the encodings above.

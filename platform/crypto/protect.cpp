@@ -9,6 +9,7 @@
 
 #include "platform/crypto/sodium_ready.h"
 #include "platform/fio/fio.h"
+#include "platform/fio/fio_replace.h"
 #include "platform/fio/fio_whole.h"
 #include "platform/os/os.h"
 #include "platform/sys/sysservices.h"
@@ -23,6 +24,7 @@ constexpr std::size_t kBlockBytes = kQzsXcBlockCharacters / 4 * 3;
 constexpr std::size_t kFirstPlainBytes = kBlockBytes - kHeaderBytes - kOverheadBytes;
 constexpr std::size_t kPlainBytes = kBlockBytes - kOverheadBytes;
 constexpr int kBase64 = sodium_base64_VARIANT_URLSAFE_NO_PADDING;
+constexpr int kKeyFileMode = 0600;
 
 struct State {
   crypto_secretstream_xchacha20poly1305_state stream;
@@ -56,7 +58,8 @@ int loadKey(unsigned char* key) {
   struct stat status {};
   if (np_os().stat(path.c_str(), &status) != 0) return errno;
   if (!S_ISREG(status.st_mode)) return EINVAL;
-  if ((status.st_mode & 077) != 0) return EACCES;
+  // Another user's key file, like one that others may read, is not a secret of this process.
+  if ((status.st_mode & 077) != 0 || status.st_uid != np_os().geteuid()) return EACCES;
   std::string text;
   const int error = np_fio_read_whole(path.c_str(), text, 256);
   int result = error == EFBIG ? EINVAL : error;
@@ -199,28 +202,26 @@ bool qzs_xc_complete(const qzs_xc_state* state) {
 
 int qzs_xc_create_key(const char* path) {
   if (path == nullptr || path[0] == '\0' || !np_sodium_ready()) return EINVAL;
-  const int fd = np_os_retry(
-      [&] { return np_os().open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600); });
-  if (fd < 0) return errno;
+  struct stat existing {};
+  if (np_os().stat(path, &existing) == 0) return EEXIST;
+  // Written beside the key file and linked into place only when complete, so that a process
+  // killed on the way leaves no key file that holds no key.
+  np_fio_replacement* replacement = nullptr;
+  if (const int error = np_fio_replace_begin(path, kKeyFileMode, &replacement)) return error;
   unsigned char key[kKeyBytes];
   char text[2 * kKeyBytes + 2];
   randombytes_buf(key, sizeof key);
   sodium_bin2hex(text, sizeof text, key, sizeof key);
   sodium_memzero(key, sizeof key);
   text[2 * kKeyBytes] = '\n';
-  std::size_t done = 0;
-  int error = 0;
-  while (error == 0 && done < sizeof text - 1) {
-    const ssize_t wrote =
-        np_os_retry([&] { return np_os().write(fd, text + done, sizeof text - 1 - done); });
-    if (wrote < 0)
-      error = errno;
-    else
-      done += static_cast<std::size_t>(wrote);
-  }
+  const auto size = static_cast<std::int64_t>(sizeof text - 1);
+  np_fio_file* file = np_fio_replace_file(replacement);
+  const bool written = np_fio_putb(file, text, size) == size;
   sodium_memzero(text, sizeof text);
-  if (error == 0 && np_os().fsync(fd) != 0) error = errno;
-  if (np_os().close(fd) != 0 && error == 0) error = errno;
-  if (error != 0) np_os().unlink(path);
-  return error;
+  if (!written) {
+    const int error = np_fio_geterr(file);
+    np_fio_replace_abandon(replacement);
+    return error != 0 ? error : EIO;
+  }
+  return np_fio_replace_create(replacement);
 }

@@ -12,7 +12,8 @@
 // The key file: the path in the environment variable QZB_KEY_FILE, otherwise
 // "etc/protect.key" under QZEXEC_HOME. It holds 64 hexadecimal digits (an optional line end
 // may follow) and must be a regular file that neither the group nor others may read or
-// write (mode 0600 or stricter); any other file is refused.
+// write (mode 0600 or stricter) and that belongs to the process's user; any other file is
+// refused.
 #pragma once
 
 #include <cstddef>
@@ -30,8 +31,8 @@ struct qzs_xc_state {
 
 // Makes the state ready for a new run and loads the key. `*status` gets 0, or an errno
 // value when no key could be had (ENOENT: no key file; EACCES: a key file that others may
-// read or that cannot be read; EINVAL: a file that is not a key). Later calls on a state
-// without a key fail.
+// read, that belongs to another user or that cannot be read; EINVAL: a file that is not a key).
+// Later calls on a state without a key fail.
 void qzs_xc_reset(qzs_xc_state* state, int* status);
 // Wipes the key and every buffered text from the state. Call it when a run ends.
 void qzs_xc_clear(qzs_xc_state* state);
@@ -54,6 +55,7 @@ bool qzs_xc_complete(const qzs_xc_state* state);
 
 // The key file's path as described above ("" when neither variable is set).
 std::string qzs_xc_key_path();
-// Creates a new key file at `path` (mode 0600), refusing to replace an existing file.
-// Returns 0 or an errno value (EEXIST when the file exists); a failed write leaves no file.
+// Creates a new key file at `path` (mode 0600), refusing to replace an existing file. The
+// key is written beside it and linked into place complete, so a failed or killed write
+// leaves no file. Returns 0 or an errno value (EEXIST when the file exists).
 int qzs_xc_create_key(const char* path);

@@ -86,7 +86,8 @@ std::string qzs_xc_key_problem(int status) {
       return "There is no key file " + where + ".";
     case EACCES:
       return "The key file " + where +
-             " cannot be read or may be read by others (it must have mode 0600).";
+             " cannot be read, may be read by others or belongs to another user (it must have "
+             "mode 0600 and belong to the user of the process).";
     case EINVAL:
       return "The key file " + where + " does not hold a key.";
     default:

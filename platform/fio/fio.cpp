@@ -59,11 +59,13 @@ int np_fio_pcat(const char* directory, const char* name, char* buffer, int size)
   if (buffer == nullptr || size <= 0) return -1;
   buffer[0] = '\0';
   if (directory == nullptr || name == nullptr) return -1;
-  if (directory[0] == '\0') return store(buffer, size, name, std::strlen(name)) ? 0 : 1;
+  // An absolute name is already a full path: the directory has nothing to add.
+  if (directory[0] == '\0' || name[0] == '/') {
+    return store(buffer, size, name, std::strlen(name)) ? 0 : 1;
+  }
 
   std::size_t directoryLength = std::strlen(directory);
   while (directoryLength > 0 && directory[directoryLength - 1] == '/') --directoryLength;
-  while (*name == '/') ++name;
   const std::size_t nameLength = std::strlen(name);
   const std::size_t total = directoryLength + 1 + nameLength;
   if (total >= static_cast<std::size_t>(size)) return 1;

@@ -14,8 +14,8 @@
 // does not fit its buffer (that part is then ""), -1 for a null path or a buffer that
 // cannot hold a terminator. Buffers given are always left terminated.
 int np_fio_pparse(const char* path, char* directory, int directorySize, char* name, int nameSize);
-// Joins directory and name with exactly one "/" (separators at the end of the directory and
-// at the start of the name are dropped: "a/" and "/b" give "a/b", "/" and "b" give "/b");
-// an empty directory gives the name alone. 0 on success, non-zero when it does not fit (the
-// buffer then holds "") or for a null argument. The buffer must not overlap the texts.
+// Joins directory and name with exactly one "/" (separators at the end of the directory are
+// dropped: "a/" and "b" give "a/b", "/" and "b" give "/b"); an empty directory or an absolute
+// name ("a" and "/b" give "/b") gives the name alone. 0 on success, non-zero when it does not fit
+// (the buffer then holds "") or for a null argument. The buffer must not overlap the texts.
 int np_fio_pcat(const char* directory, const char* name, char* buffer, int size);

@@ -70,7 +70,8 @@ void fillStatus(const struct stat& s, np_fio_status* status) {
 }  // namespace
 
 int np_fio_errno(int systemError) {
-  if (systemError == 0 || systemError == NP_FIO_TEXT_EBADENC || systemError == NP_FIO_TEXT_EILSEQ) {
+  if (systemError == 0 ||
+      (systemError >= NP_FIO_TEXT_EBADENC && systemError <= NP_FIO_TEXT_ELINE)) {
     return EIO;
   }
   return systemError;
@@ -87,6 +88,22 @@ int np_fio_open(const char* path, int flags, np_fio_file** handle) {
   if (file == nullptr) return ENOMEM;
   const int systemFlags = openFlags(flags);
   file->fd = np_os_retry([&] { return np_os().open(path, systemFlags, 0666); });
+  if (file->fd < 0) {
+    const int error = np_fio_errno(errno);
+    delete file;
+    return error;
+  }
+  *handle = file;
+  return 0;
+}
+
+int np_fio_standard(int stream, np_fio_file** handle) {
+  if (handle == nullptr) return EINVAL;
+  *handle = nullptr;
+  if (stream != NP_FIO_STDIN && stream != NP_FIO_STDOUT) return EINVAL;
+  auto* file = new (std::nothrow) np_fio_file;
+  if (file == nullptr) return ENOMEM;
+  file->fd = np_os_retry([&] { return np_os().dup(stream); });
   if (file->fd < 0) {
     const int error = np_fio_errno(errno);
     delete file;
@@ -219,6 +236,10 @@ int np_fio_geterr(np_fio_file* file) {
   return file == nullptr ? EINVAL : file->error;
 }
 
+int np_fio_descriptor(np_fio_file* file) {
+  return file == nullptr ? -1 : file->fd;
+}
+
 int np_fio_stat64(const char* path, np_fio_status* status) {
   if (path == nullptr || status == nullptr) return EINVAL;
   struct stat s {};
@@ -294,6 +315,8 @@ int np_fio_tmpfile(const char* directory, const char* prefix, char* name, int na
 const char* np_fio_errdesc(int code) {
   if (code == NP_FIO_TEXT_EBADENC) return "The character encoding is not supported";
   if (code == NP_FIO_TEXT_EILSEQ) return "A byte sequence is not valid in the file's encoding";
+  if (code == NP_FIO_ENOTREG) return "It is not a regular file";
+  if (code == NP_FIO_TEXT_ELINE) return "A line is longer than the limit of 64 MiB";
   if (code <= 0) return nullptr;
   return strerrordesc_np(code);
 }

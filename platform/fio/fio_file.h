@@ -23,6 +23,9 @@ enum : int {
   NP_FIO_APPEND = 32,     // every write goes to the end of the file
   NP_FIO_TRUNCATE = 64,   // empty the file on opening
   NP_FIO_NONBLOCK = 128,  // do not wait on opening (a FIFO without a peer fails at once)
+  // Text layer only (np_fio_text_open): write a new file that replaces the path whole when
+  // it is closed (fio_replace.h), with NP_FIO_WRITE.
+  NP_FIO_REPLACE = 256,
 };
 
 // Opens `path`. 0 on success with *handle set; otherwise an error number and *handle null.
@@ -30,6 +33,11 @@ enum : int {
 // NP_FIO_WRITE, write) the existing file, an error number otherwise. A directory can be
 // opened for reading only (EISDIR otherwise).
 int np_fio_open(const char* path, int flags, np_fio_file** handle);
+// The process's standard streams, for np_fio_standard.
+enum : int { NP_FIO_STDIN = 0, NP_FIO_STDOUT = 1 };
+// A handle on standard input or output: a duplicate of its descriptor, so that it shares
+// the stream's position and closing it leaves the stream open. 0 or an error number.
+int np_fio_standard(int stream, np_fio_file** handle);
 // Closes the file (a null handle is 0). 0, or the error number of the final close; the
 // handle is released in every case.
 int np_fio_close(np_fio_file* file);
@@ -54,6 +62,8 @@ std::int64_t np_fio_seek64(np_fio_file* file, std::int64_t offset, int origin);
 int np_fio_trunc(np_fio_file* file);
 // The error number of the last failed call on the handle (0 when none failed).
 int np_fio_geterr(np_fio_file* file);
+// The handle's descriptor, for the file services' own calls on it (fio_replace).
+int np_fio_descriptor(np_fio_file* file);
 
 // Kinds of np_fio_status.
 enum : int { NP_FIO_KIND_FILE = 0, NP_FIO_KIND_DIRECTORY = 1, NP_FIO_KIND_OTHER = 2 };
@@ -89,11 +99,16 @@ int np_fio_tmpfile(const char* directory, const char* prefix, char* name, int na
 enum : int {
   NP_FIO_TEXT_EBADENC = 101,  // the encoding is not supported
   NP_FIO_TEXT_EILSEQ = 102,   // a byte sequence is invalid in the file's encoding
+  NP_FIO_ENOTREG = 103,       // a regular file is needed and the path names something else
+  NP_FIO_TEXT_ELINE = 104,    // a line is longer than NP_FIO_TEXT_LINE_LIMIT
 };
+// The longest line that a text file opened with NP_FIO_TEXT_LINELIMIT may hold: 64 MiB of
+// text.
+constexpr int NP_FIO_TEXT_LINE_LIMIT = 64 << 20;
 
 // A text describing an error number of the file services (including the text layer's
 // NP_FIO_TEXT_E*); null for an unknown number. The text is static.
 const char* np_fio_errdesc(int code);
 // The error number for the errno a system call left (EIO for 0 and for the errno values
-// that coincide with NP_FIO_TEXT_E*).
+// that coincide with the numbers above).
 int np_fio_errno(int systemError);

@@ -8,6 +8,7 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "platform/chr/encoding.h"
 #include "platform/chr/uchar.h"
 #include "platform/fio/fio_file.h"
+#include "platform/fio/fio_replace.h"
 
 namespace {
 
@@ -26,34 +28,9 @@ constexpr int kPivotUnits = 16 * 1024;
 constexpr int kTextSize = 4 * kPivotUnits;
 constexpr int kWindowSize = kRawSize > kTextSize ? kRawSize : kTextSize;
 constexpr int kWriteSize = 64 * 1024;
-
-struct Mark {
-  int encoding;
-  int length;
-  unsigned char bytes[4];
-};
-// UTF-32LE before UTF-16LE: its mark begins with the other's.
-constexpr Mark kMarks[] = {
-    {NP_ENC_UTF32LE, 4, {0xFF, 0xFE, 0, 0}}, {NP_ENC_UTF32BE, 4, {0, 0, 0xFE, 0xFF}},
-    {NP_ENC_UTF8, 3, {0xEF, 0xBB, 0xBF, 0}}, {NP_ENC_UTF16LE, 2, {0xFF, 0xFE, 0, 0}},
-    {NP_ENC_UTF16BE, 2, {0xFE, 0xFF, 0, 0}},
-};
-
-const Mark* markOf(int encoding) {
-  if (encoding == NP_ENC_UCS2) {
-    encoding = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ ? NP_ENC_UTF16LE : NP_ENC_UTF16BE;
-  }
-  for (const Mark& m : kMarks)
-    if (m.encoding == encoding) return &m;
-  return nullptr;
-}
-
-const Mark* markAt(const unsigned char* bytes, int length) {
-  for (const Mark& m : kMarks)
-    if (length >= m.length && std::memcmp(bytes, m.bytes, static_cast<std::size_t>(m.length)) == 0)
-      return &m;
-  return nullptr;
-}
+// Modes of a new file that replaces a missing one (less the umask).
+constexpr int kSharedMode = 0666;
+constexpr int kPrivateMode = 0600;
 
 struct ConverterCloser {
   void operator()(UConverter* c) const { ucnv_close(c); }
@@ -61,9 +38,14 @@ struct ConverterCloser {
 
 }  // namespace
 
+int np_fio_text_write_piece = kPivotUnits;
+
 struct np_fio_text {
   np_fio_file* file = nullptr;
+  np_fio_replacement* replacement = nullptr;  // owns `file` when set
   int encoding = NP_ENC_UTF8;
+  bool lineLimit = false;
+  std::int64_t lineLength = 0;  // bytes of the current line delivered so far
   int error = 0;
   std::int64_t errorPosition = -1;
   std::int64_t markLength = 0;
@@ -198,6 +180,7 @@ bool flush(np_fio_text* f) {
 
 void resetReading(np_fio_text* f) {
   f->cur = f->end = f->filled = 0;
+  f->lineLength = 0;
   f->rawBegin = f->rawEnd = 0;
   f->historyLength = 0;
   f->carried = 0;
@@ -378,29 +361,44 @@ bool validHandle(np_fio_text* f) {
   return f != nullptr;
 }
 
-// Encodes UTF-8 text into the write buffer, all or nothing.
+// Encodes UTF-8 text into the write buffer, all or nothing. Other encodings go through
+// the pivot a piece at a time (ICU takes at most 2^30 units a call), so that a long text
+// costs its own size and that of its encoded form, no more.
 int encodeInto(np_fio_text* f, const char* text, int length) {
   if (np_uchar_validlength(text, length) != length) return fail(f, NP_FIO_TEXT_EILSEQ);
   if (f->converter == nullptr) {
     f->out.append(text, static_cast<std::size_t>(length));
     return length;
   }
-  std::u16string units(static_cast<std::size_t>(length) + 1, u'\0');
-  int32_t count = 0;
-  UErrorCode status = U_ZERO_ERROR;
-  u_strFromUTF8(units.data(), static_cast<int32_t>(units.size()), &count, text, length, &status);
-  if (U_FAILURE(status)) return fail(f, NP_FIO_TEXT_EILSEQ);
-  std::string encoded(
-      static_cast<std::size_t>(count) * ucnv_getMaxCharSize(f->converter.get()) + 16, '\0');
-  char* target = encoded.data();
-  const UChar* source = units.data();
-  ucnv_fromUnicode(f->converter.get(), &target, encoded.data() + encoded.size(), &source,
-                   units.data() + count, nullptr, false, &status);
-  if (U_FAILURE(status)) {
-    ucnv_resetFromUnicode(f->converter.get());
-    return fail(f, EILSEQ);
+  const std::size_t before = f->out.size();
+  const int piece = std::max(4, std::min(np_fio_text_write_piece, kPivotUnits));
+  const int maxCharSize = ucnv_getMaxCharSize(f->converter.get());
+  UChar* pivot = f->pivot.get();
+  for (int done = 0; done < length;) {
+    // A piece of whole characters: a UTF-8 byte gives at most one UTF-16 unit.
+    int bytes = std::min(piece, length - done);
+    while (done + bytes < length && isContinuation(text[done + bytes])) --bytes;
+    int32_t count = 0;
+    UErrorCode status = U_ZERO_ERROR;
+    u_strFromUTF8(pivot, piece, &count, text + done, bytes, &status);
+    if (U_FAILURE(status)) {
+      f->out.resize(before);
+      return fail(f, NP_FIO_TEXT_EILSEQ);
+    }
+    const std::size_t at = f->out.size();
+    f->out.resize(at + static_cast<std::size_t>(count) * maxCharSize + 16);
+    char* target = f->out.data() + at;
+    const UChar* source = pivot;
+    ucnv_fromUnicode(f->converter.get(), &target, f->out.data() + f->out.size(), &source,
+                     pivot + count, nullptr, false, &status);
+    if (U_FAILURE(status)) {
+      ucnv_resetFromUnicode(f->converter.get());
+      f->out.resize(before);
+      return fail(f, EILSEQ);
+    }
+    f->out.resize(static_cast<std::size_t>(target - f->out.data()));
+    done += bytes;
   }
-  f->out.append(encoded.data(), static_cast<std::size_t>(target - encoded.data()));
   return length;
 }
 
@@ -423,13 +421,13 @@ bool finishEncoding(np_fio_text* f) {
 int detect(np_fio_text* f, int encoding, int options, unsigned char (&start)[4], int* kept) {
   const std::int64_t got = np_fio_getb(f->file, start, sizeof start);
   if (got < 0) return np_fio_geterr(f->file);
-  const Mark* found = markAt(start, static_cast<int>(got));
+  const np_enc_mark* found = np_enc_mark_at(start, static_cast<int>(got));
   f->encoding = encoding;
   if (encoding == NP_ENC_DETECT) {
     f->encoding = found != nullptr ? found->encoding : NP_ENC_UTF8;
     f->markLength = found != nullptr ? found->length : 0;
   } else if ((options & NP_FIO_TEXT_SKIPMARK) != 0 && found != nullptr &&
-             found == markOf(encoding)) {
+             found == np_enc_mark_of(encoding)) {
     f->markLength = found->length;
   }
   *kept = static_cast<int>(got - f->markLength);
@@ -439,31 +437,38 @@ int detect(np_fio_text* f, int encoding, int options, unsigned char (&start)[4],
 
 }  // namespace
 
-int np_fio_text_open(const char* path, int flags, int encoding, int options, np_fio_text** handle) {
-  if (handle == nullptr) return EINVAL;
-  *handle = nullptr;
-  if (encoding != NP_ENC_DETECT && np_uchar_icuname(encoding) == nullptr) {
-    return NP_FIO_TEXT_EBADENC;
-  }
-  std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
-  if (f == nullptr) return ENOMEM;
-  // The file is always opened for reading too, to find its mark.
-  const int rc = np_fio_open(path, flags | NP_FIO_READ, &f->file);
-  if (rc != 0) return rc;
+namespace {
+
+// Sets up a text file over the binary file that `f` holds (and releases on failure): its
+// encoding, buffers and mark. `streamOut`: a pipe or terminal written to, never read.
+int setUp(std::unique_ptr<np_fio_text> f, int flags, int encoding, int options, bool streamOut,
+          np_fio_text** handle) {
   struct Closer {
     np_fio_text* f;
     ~Closer() {
-      if (f != nullptr) np_fio_close(f->file);
+      if (f == nullptr) return;
+      if (f->replacement != nullptr) {
+        np_fio_replace_abandon(f->replacement);
+      } else {
+        np_fio_close(f->file);
+      }
     }
   } closer{f.get()};
 
   np_fio_status status{};
   if (np_fio_hstat(f->file, &status) != 0) return np_fio_geterr(f->file);
   if (status.kind == NP_FIO_KIND_DIRECTORY) return EISDIR;
+  if ((options & NP_FIO_TEXT_REGULAR) != 0 && status.kind != NP_FIO_KIND_FILE) {
+    return NP_FIO_ENOTREG;
+  }
+  f->lineLimit = (options & NP_FIO_TEXT_LINELIMIT) != 0;
   unsigned char start[4] = {};
   int kept = 0;
-  const int detected = detect(f.get(), encoding, options, start, &kept);
-  if (detected != 0) return detected;
+  if (streamOut) {
+    f->encoding = encoding == NP_ENC_DETECT ? NP_ENC_UTF8 : encoding;
+  } else if (const int detected = detect(f.get(), encoding, options, start, &kept)) {
+    return detected;
+  }
   if (f->encoding != NP_ENC_UTF8) {
     UErrorCode error = U_ZERO_ERROR;
     f->converter.reset(ucnv_open(np_uchar_icuname(f->encoding), &error));
@@ -487,7 +492,7 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
     f->reading = true;
   }
   if ((flags & NP_FIO_WRITE) != 0 && (options & NP_FIO_TEXT_WRITEMARK) != 0 && status.size == 0) {
-    if (const Mark* m = markOf(f->encoding)) {
+    if (const np_enc_mark* m = np_enc_mark_of(f->encoding)) {
       f->out.assign(reinterpret_cast<const char*>(m->bytes), static_cast<std::size_t>(m->length));
       f->markLength = m->length;
     }
@@ -497,14 +502,91 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
   return 0;
 }
 
+}  // namespace
+
+int np_fio_text_open(const char* path, int flags, int encoding, int options, np_fio_text** handle) {
+  if (handle == nullptr) return EINVAL;
+  *handle = nullptr;
+  if (encoding != NP_ENC_DETECT && np_uchar_icuname(encoding) == nullptr) {
+    return NP_FIO_TEXT_EBADENC;
+  }
+  std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
+  if (f == nullptr) return ENOMEM;
+  bool streamOut = false;
+  if ((flags & NP_FIO_REPLACE) != 0) {
+    if ((flags & NP_FIO_WRITE) == 0) return EINVAL;
+    const int newMode = (options & NP_FIO_TEXT_PRIVATE) != 0 ? kPrivateMode : kSharedMode;
+    const int rc = np_fio_replace_begin(path, newMode, &f->replacement);
+    if (rc != 0) return rc;
+    f->file = np_fio_replace_file(f->replacement);
+  } else {
+    // A file is opened for reading too, to find its mark; a pipe or terminal written to
+    // is not, since reading it would wait for input.
+    np_fio_status existing{};
+    streamOut = (flags & NP_FIO_WRITE) != 0 && np_fio_stat64(path, &existing) == 0 &&
+                existing.kind == NP_FIO_KIND_OTHER;
+    const int rc =
+        np_fio_open(path, streamOut ? flags & ~NP_FIO_READ : flags | NP_FIO_READ, &f->file);
+    if (rc != 0) return rc;
+  }
+  return setUp(std::move(f), flags, encoding, options, streamOut, handle);
+}
+
+int np_fio_text_open_standard(int stream, int encoding, int options, np_fio_text** handle) {
+  if (handle == nullptr) return EINVAL;
+  *handle = nullptr;
+  if (stream != NP_FIO_STDIN && stream != NP_FIO_STDOUT) return EINVAL;
+  if (encoding != NP_ENC_DETECT && np_uchar_icuname(encoding) == nullptr) {
+    return NP_FIO_TEXT_EBADENC;
+  }
+  std::unique_ptr<np_fio_text> f(new (std::nothrow) np_fio_text);
+  if (f == nullptr) return ENOMEM;
+  const int rc = np_fio_standard(stream, &f->file);
+  if (rc != 0) return rc;
+  const bool out = stream == NP_FIO_STDOUT;
+  return setUp(std::move(f), out ? NP_FIO_WRITE : NP_FIO_READ, encoding, options, out, handle);
+}
+
 int np_fio_text_close(np_fio_text* f) {
   if (f == nullptr) return 0;
   int result = f->writeError;
   if (result == 0 && !f->reading && (!finishEncoding(f) || !flush(f))) result = f->error;
-  const int closed = np_fio_close(f->file);
-  if (result == 0) result = closed;
+  if (f->replacement != nullptr) {
+    if (result == 0) {
+      result = np_fio_replace_commit(f->replacement);
+    } else {
+      np_fio_replace_abandon(f->replacement);
+    }
+  } else {
+    const int closed = np_fio_close(f->file);
+    if (result == 0) result = closed;
+  }
   delete f;
   return result;
+}
+
+void np_fio_text_discard(np_fio_text* f) {
+  if (f == nullptr) return;
+  if (f->replacement != nullptr) {
+    np_fio_replace_abandon(f->replacement);
+  } else {
+    np_fio_close(f->file);
+  }
+  delete f;
+}
+
+const char* np_fio_text_temporary(np_fio_text* f) {
+  return validHandle(f) && f->replacement != nullptr ? np_fio_replace_temporary(f->replacement)
+                                                     : nullptr;
+}
+
+int np_fio_text_marklen(np_fio_text* f) {
+  return validHandle(f) ? static_cast<int>(f->markLength) : 0;
+}
+
+std::int64_t np_fio_text_offset(np_fio_text* f) {
+  if (!validHandle(f)) return 0;
+  return f->converter == nullptr ? f->windowOffset + f->cur : f->rawOffset + f->rawBegin;
 }
 
 int np_fio_text_getenc(np_fio_text* f) {
@@ -535,9 +617,11 @@ int np_fio_text_read(np_fio_text* f, int characters, char* buffer, int size) {
       if (left > 0) --left;
       continue;
     }
-    const int line = static_cast<int>(findLineEnd(f, p, p + n) - p);
+    // Look no further for a line end than the bytes that can be delivered.
+    const int room = size - stored;
+    const int line = static_cast<int>(findLineEnd(f, p, p + std::min(n, room + 1)) - p);
     int take = line;
-    if (take > size - stored) take = fitting(p, size - stored, stored > 0);
+    if (take > room) take = fitting(p, room, stored > 0);
     if (left > 0) {
       int bytes = 0;
       while (bytes < take && left > 0) {
@@ -589,6 +673,12 @@ int np_fio_text_readline(np_fio_text* f, char* buffer, int size, int* complete) 
     if (take < n) break;  // the buffer is full
   }
   buffer[stored] = '\0';
+  f->lineLength += stored;
+  if (f->lineLimit && f->lineLength > NP_FIO_TEXT_LINE_LIMIT) {
+    buffer[0] = '\0';
+    return fail(f, NP_FIO_TEXT_ELINE);
+  }
+  if (*complete != 0) f->lineLength = 0;
   return stored;
 }
 
@@ -644,9 +734,12 @@ int np_fio_text_rewind(np_fio_text* f) {
 
 int np_fio_text_unwind(np_fio_text* f) {
   if (!validHandle(f)) return -1;
-  if (!f->reading) return np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 ? failFile(f) : 0;
-  resetReading(f);
-  return np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 ? failFile(f) : 0;
+  if (f->reading) resetReading(f);
+  // A pipe or terminal has no end to go to: it is written at its end anyway.
+  if (np_fio_seek64(f->file, 0, NP_FIO_SEEK_END) < 0 && np_fio_geterr(f->file) != ESPIPE) {
+    return failFile(f);
+  }
+  return 0;
 }
 
 int np_fio_text_write(np_fio_text* f, const char* text, int length) {
@@ -657,9 +750,15 @@ int np_fio_text_write(np_fio_text* f, const char* text, int length) {
   // Writing after reading continues at the end of the file.
   if (f->reading && np_fio_text_unwind(f) != 0) return -1;
   try {
-    if (encodeInto(f, text, length) < 0) return -1;
+    if (encodeInto(f, text, length) < 0) {
+      // A replacement that lacks a piece of its text must not take the target's place.
+      if (f->replacement != nullptr) f->writeError = f->error;
+      return -1;
+    }
   } catch (const std::bad_alloc&) {
-    return fail(f, ENOMEM);
+    fail(f, ENOMEM);
+    if (f->replacement != nullptr) f->writeError = f->error;
+    return -1;
   }
   if (f->out.size() >= kWriteSize && !flush(f)) return -1;
   return length;

@@ -2,12 +2,15 @@
 
 #include <log4cxx/consoleappender.h>
 #include <log4cxx/file.h>
+#include <log4cxx/helpers/pool.h>
+#include <log4cxx/helpers/transcoder.h>
 #include <log4cxx/level.h>
 #include <log4cxx/logger.h>
 #include <log4cxx/logmanager.h>
 #include <log4cxx/patternlayout.h>
 #include <log4cxx/propertyconfigurator.h>
 #include <log4cxx/spi/loggerrepository.h>
+#include <log4cxx/writerappender.h>
 #include <log4cxx/xml/domconfigurator.h>
 
 #include <cstdio>
@@ -31,6 +34,25 @@ using log4cxx::Level;
 using log4cxx::LevelPtr;
 using log4cxx::spi::LoggerRepositoryPtr;
 
+// The library's text is UTF-8 whatever the process's locale (log4cxx would encode by the C
+// locale, and so turn every non-ASCII byte into "?" in a program that never called
+// setlocale): every appender that writes text and was given no encoding of its own gets
+// UTF-8.
+void writeUtf8(const log4cxx::LoggerPtr& logger) {
+  for (const log4cxx::AppenderPtr& appender : logger->getAllAppenders()) {
+    const auto writer = log4cxx::cast<log4cxx::WriterAppender>(appender);
+    if (writer == nullptr || !writer->getEncoding().empty()) continue;
+    writer->setEncoding(LOG4CXX_STR("UTF-8"));
+    log4cxx::helpers::Pool pool;
+    writer->activateOptions(pool);
+  }
+}
+
+void writeUtf8(const LoggerRepositoryPtr& repository) {
+  writeUtf8(repository->getRootLogger());
+  for (const log4cxx::LoggerPtr& logger : repository->getCurrentLoggers()) writeUtf8(logger);
+}
+
 // Warnings and errors to standard error, whatever the loggers' thresholds.
 void applyQuietDefault(const LoggerRepositoryPtr& repository) {
   const log4cxx::LoggerPtr root = repository->getRootLogger();
@@ -40,6 +62,7 @@ void applyQuietDefault(const LoggerRepositoryPtr& repository) {
   appender->setThreshold(Level::getWarn());
   root->addAppender(appender);
   root->setLevel(Level::getWarn());
+  writeUtf8(root);
 }
 
 // The logger hierarchy, configured with the quiet default before its first use so that
@@ -103,9 +126,11 @@ void emit(qzLogger* logger, const LevelPtr& level, const char* sourceFile, int l
           const std::string& message) {
   const char* file = sourceFile != nullptr ? sourceFile : "";
   const char* slash = std::strrchr(file, '/');
-  logger->logger->forcedLog(
-      level, message,
-      log4cxx::spi::LocationInfo(file, slash != nullptr ? slash + 1 : file, "", line));
+  // Decoded as UTF-8, not by the locale as forcedLog(std::string) would.
+  log4cxx::LogString text;
+  log4cxx::helpers::Transcoder::decodeUTF8(message, text);
+  logger->logger->forcedLogLS(
+      level, text, log4cxx::spi::LocationInfo(file, slash != nullptr ? slash + 1 : file, "", line));
 }
 
 bool enabled(qzLogger* logger, const LevelPtr& level) {
@@ -136,7 +161,10 @@ int qzlogConfigure(const char* path) {
     const log4cxx::spi::ConfigurationStatus status =
         endsWithXml(path) ? log4cxx::xml::DOMConfigurator::configure(std::string(path))
                           : log4cxx::PropertyConfigurator::configure(log4cxx::File(path));
-    if (status == log4cxx::spi::ConfigurationStatus::Configured) return 0;
+    if (status == log4cxx::spi::ConfigurationStatus::Configured) {
+      writeUtf8(hierarchy);
+      return 0;
+    }
     hierarchy->resetConfiguration();
     applyQuietDefault(hierarchy);
     return 2;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/chr/encoding.h"
 #include "platform/chr/utf8.h"
 
 namespace qzmsg13 {
@@ -62,7 +63,11 @@ bool parseLine(std::string_view line, TextMap& texts, std::string& what) {
 
 bool parseCatalogue(std::string_view data, TextMap& texts, std::string& reason) {
   texts.clear();
-  if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+  if (const np_enc_mark* mark = np_enc_mark_at(reinterpret_cast<const unsigned char*>(data.data()),
+                                               static_cast<int>(data.size()));
+      mark != nullptr && mark->encoding == NP_ENC_UTF8) {
+    data.remove_prefix(static_cast<std::size_t>(mark->length));
+  }
   std::size_t lineNumber = 0;
   while (!data.empty()) {
     ++lineNumber;

@@ -27,10 +27,16 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {452, "Failed to write the mail body."},
     {453, "Failed to rewind the file '%s'."},
     {454, "Failed to empty the file '%s'."},
+    {455, "The mail header '%s' holds a line break: it cannot be written as addresses."},
+    {456,
+     "The mail command puts %s inside $(...), `...` or ${...}, or after a backslash or a '$', "
+     "where the shell would run its value."},
     {467, "Failed to open the directory '%s' (error %d)."},
     {471, "File operation failed: %s"},
     {1352, "Failed to open the file '%s' (error %d)."},
     {1353, "Failed to open the file '%s': %s"},
+    {1361, "Failed to replace the file '%s': %s"},
+    {1362, "The file '%s' holds a line longer than %d MiB."},
     {1420, "The variable index is out of range."},
     {1666, "The variable '%s' occurs more than once in the template."},
     {1758, "Expected %s but found '%s' at line %d, column %d."},
@@ -41,6 +47,12 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {1776, "Duplicate %s name '%s'."},
     {1778, "The value '%s' is not a valid %s."},
     {1795, "A column name must not be empty."},
+    {1830,
+     "An option file cannot hold this key: a key must not begin with '#', begin or end with white "
+     "space, or contain '=', a line break or a NUL."},
+    {1831,
+     "An option file cannot hold this value or comment: it must not contain a line break or a "
+     "NUL."},
 };
 
 constexpr BuiltinText kEventPluginTexts[] = {

@@ -25,6 +25,9 @@ int systemLstat(const char* path, struct stat* status) {
 int systemFstat(int fd, struct stat* status) {
   return ::fstat(fd, status);
 }
+int systemDup(int fd) {
+  return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+}
 char** systemEnvironment() {
   return environ;
 }
@@ -32,6 +35,7 @@ char** systemEnvironment() {
 const np_os_calls kSystemCalls = {
     .open = systemOpen,
     .close = ::close,
+    .dup = systemDup,
     .read = ::read,
     .write = ::write,
     .pread = ::pread,
@@ -42,6 +46,8 @@ const np_os_calls kSystemCalls = {
     .ftruncate = ::ftruncate,
     .fsync = ::fsync,
     .fchmod = ::fchmod,
+    .fchown = ::fchown,
+    .link = ::link,
     .rename = ::rename,
     .unlink = ::unlink,
     .access = ::access,
@@ -65,7 +71,9 @@ const np_os_calls kSystemCalls = {
     .posix_spawnp = ::posix_spawnp,
     .waitpid = ::waitpid,
     .kill = ::kill,
+    .sigaction = ::sigaction,
     .getpid = ::getpid,
+    .geteuid = ::geteuid,
     .pidfd_open = ::pidfd_open,
     .poll = ::poll,
     .waitid = ::waitid,

@@ -15,6 +15,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -30,6 +31,8 @@ struct np_os_calls {
   // Files.
   int (*open)(const char* path, int flags, mode_t mode);
   int (*close)(int fd);
+  // A new descriptor for the same open file, closed on exec (fcntl F_DUPFD_CLOEXEC).
+  int (*dup)(int fd);
   ssize_t (*read)(int fd, void* buffer, size_t size);
   ssize_t (*write)(int fd, const void* buffer, size_t size);
   ssize_t (*pread)(int fd, void* buffer, size_t size, off_t offset);
@@ -40,6 +43,8 @@ struct np_os_calls {
   int (*ftruncate)(int fd, off_t length);
   int (*fsync)(int fd);
   int (*fchmod)(int fd, mode_t mode);
+  int (*fchown)(int fd, uid_t owner, gid_t group);
+  int (*link)(const char* from, const char* to);
   int (*rename)(const char* from, const char* to);
   int (*unlink)(const char* path);
   int (*access)(const char* path, int mode);
@@ -70,7 +75,9 @@ struct np_os_calls {
                       const posix_spawnattr_t* attributes, char* const argv[], char* const envp[]);
   pid_t (*waitpid)(pid_t pid, int* status, int options);
   int (*kill)(pid_t pid, int signal);
+  int (*sigaction)(int signal, const struct sigaction* action, struct sigaction* old);
   pid_t (*getpid)();
+  uid_t (*geteuid)();
   // A descriptor that becomes readable when the process ends (Linux 5.3 and later).
   int (*pidfd_open)(pid_t pid, unsigned int flags);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);

@@ -6,6 +6,7 @@
 #include <spawn.h>
 
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -20,6 +21,7 @@ struct np_proc {
   bool reaped = false;
   int state = 0;
   int exitCode = 0;
+  int cause = NP_PROC_BY_ITSELF;
   std::string error;
 };
 
@@ -164,9 +166,30 @@ int start(np_proc* process, const char* const* argv, bool searchPath, int flags,
   return 0;
 }
 
+// Programs left running by np_proc_detach, collected once they have ended.
+struct Detached {
+  std::mutex lock;
+  std::vector<pid_t> programs;
+};
+
+Detached& detached() {
+  static Detached* list = new Detached;  // never destroyed: detach may run at exit
+  return *list;
+}
+
+void collectDetached() {
+  Detached& list = detached();
+  const std::lock_guard<std::mutex> hold(list.lock);
+  std::erase_if(list.programs, [](pid_t pid) {
+    int status = 0;
+    return np_os().waitpid(pid, &status, WNOHANG) != 0;  // ended (collected now), or gone
+  });
+}
+
 int startWithHandle(const char* const* argv, bool searchPath, int flags,
                     const np_proc_launch* launch, np_proc** handle) {
   if (handle == nullptr) return EINVAL;
+  collectDetached();
   *handle = new (std::nothrow) np_proc;
   if (*handle == nullptr) return ENOMEM;
   try {
@@ -248,7 +271,10 @@ int np_proc_shellexec(const char* commandLine, int flags, const np_proc_launch* 
   return startWithHandle(argv, false, flags, launch, handle);
 }
 
-int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode) {
+namespace {
+
+// The wait of np_proc_wait (endAtLimit) and np_proc_waitfor.
+int waitFor(np_proc* handle, int timeLimit, bool endAtLimit, int* state, int* exitCode) {
   if (handle == nullptr) return EINVAL;
   if (handle->pid <= 0) {
     handle->error = "the program was not started";
@@ -258,7 +284,13 @@ int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode) {
     bool aborted = false;
     if (timeLimit > 0 &&
         !endedBy(handle, nowMilliseconds() + static_cast<std::int64_t>(timeLimit) * 1000)) {
+      if (!endAtLimit) {
+        if (state != nullptr) *state = NP_PROC_RUNNING;
+        if (exitCode != nullptr) *exitCode = 0;
+        return 0;
+      }
       endGroup(handle);
+      handle->cause = NP_PROC_BY_TIME_LIMIT;
       aborted = true;
     }
     const int result = reap(handle, aborted);
@@ -267,6 +299,20 @@ int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode) {
   if (state != nullptr) *state = handle->state;
   if (exitCode != nullptr) *exitCode = handle->exitCode;
   return 0;
+}
+
+}  // namespace
+
+int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode) {
+  return waitFor(handle, timeLimit, true, state, exitCode);
+}
+
+int np_proc_waitfor(np_proc* handle, int timeLimit, int* state, int* exitCode) {
+  return waitFor(handle, timeLimit, false, state, exitCode);
+}
+
+int np_proc_endcause(const np_proc* handle) {
+  return handle != nullptr ? handle->cause : NP_PROC_BY_ITSELF;
 }
 
 const char* np_proc_geterr(const np_proc* handle) {
@@ -280,6 +326,21 @@ void np_proc_destroy(np_proc* handle) {
     np_os().kill(-handle->pid, SIGKILL);
     int status = 0;
     np_os_retry([&] { return np_os().waitpid(handle->pid, &status, 0); });
+  }
+  if (handle->pidfd >= 0) np_os().close(handle->pidfd);
+  delete handle;
+}
+
+void np_proc_detach(np_proc* handle) {
+  if (handle == nullptr) return;
+  if (handle->pid > 0 && !handle->reaped) {
+    try {
+      Detached& list = detached();
+      const std::lock_guard<std::mutex> hold(list.lock);
+      list.programs.push_back(handle->pid);
+    } catch (const std::bad_alloc&) {
+      // Not collected before this process ends: a finished program stays a zombie till then.
+    }
   }
   if (handle->pidfd >= 0) np_os().close(handle->pidfd);
   delete handle;

@@ -19,14 +19,24 @@ enum : int {
   NP_PROC_NO_INPUT = 0x80,
 };
 
-// Completion states of np_proc_wait.
+// Completion states of np_proc_wait and np_proc_waitfor.
 enum : int {
+  // The program was still running when the time limit passed (np_proc_waitfor only).
+  NP_PROC_RUNNING = 1,
   // The program ended by itself; the exit code is its exit status (0 to 255).
   NP_PROC_EXITED = 2,
   // The program was aborted: ended by a signal (its own fault, or the end of the time
   // limit). The exit code is the number of the signal that ended it, or its exit status
   // when it ended by itself on the SIGTERM of the time limit.
   NP_PROC_ABORTED = 3,
+};
+
+// What ended a program that a wait reports as NP_PROC_ABORTED (np_proc_endcause).
+enum : int {
+  // Nothing of the wait's own: a signal from elsewhere, or its own fault.
+  NP_PROC_BY_ITSELF = 0,
+  // The wait's time limit.
+  NP_PROC_BY_TIME_LIMIT = 1,
 };
 
 // What a program is started with. The first two fields are reserved and must be null.
@@ -57,8 +67,17 @@ int np_proc_shellexec(const char* commandLine, int flags, const np_proc_launch* 
 // ended, with the state and exit code stored; otherwise an errno value (np_proc_geterr
 // tells why). A second wait on the same program gives the first one's result.
 int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode);
+// Waits as np_proc_wait, but leaves a program that is still running when the limit passes
+// alone: the state is then NP_PROC_RUNNING, and a later wait may still collect it.
+int np_proc_waitfor(np_proc* handle, int timeLimit, int* state, int* exitCode);
+// Why the last wait's program ended: NP_PROC_BY_TIME_LIMIT when the wait ended it, else
+// NP_PROC_BY_ITSELF.
+int np_proc_endcause(const np_proc* handle);
 // The text of the handle's last error ("" when none, never null).
 const char* np_proc_geterr(const np_proc* handle);
 // Releases the handle. A program that was started and not waited for is ended (its process
 // group killed) and reaped first, so that nothing keeps running behind the caller.
 void np_proc_destroy(np_proc* handle);
+// Releases the handle, leaving a program that is still running alone: it is collected by
+// a later start of a program once it has ended (or by the system when this process ends).
+void np_proc_detach(np_proc* handle);

@@ -11,4 +11,10 @@ bool np_term_is_terminal(int fd);
 // is read byte by byte, so nothing after it is taken from the input. Returns 0, ENODATA at
 // the end of input before any byte, EMSGSIZE for a longer line, or the errno of a failed
 // read; on failure the buffer holds "". Every byte held on the way is wiped.
-int np_term_read_secret(int fd, const char* prompt, char* buffer, std::size_t capacity);
+// At a terminal, SIGINT, SIGTERM, SIGHUP and SIGQUIT end the prompt: the terminal is put
+// back as it was, the previous actions of the signals are restored, and the result is
+// EINTR with the signal in *endingSignal (when given; 0 otherwise). The signal is not
+// delivered again: the caller decides how to end. Only a signal that reaches the reading
+// thread ends the prompt.
+int np_term_read_secret(int fd, const char* prompt, char* buffer, std::size_t capacity,
+                        int* endingSignal = nullptr);

@@ -1,92 +1,89 @@
 // QzbConfigFile: option files read and written back without disturbing their layout.
 #include <algorithm>
-#include <set>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
+#include "platform/chr/encoding.h"
 #include "platform/chr/uchar.h"
-#include "platform/chr/utf8.h"
-#include "platform/fio/fio_file.h"
-#include "platform/fio/fio_replace.h"
 #include "qzbase/config.h"
 #include "qzbase/messages.h"
 #include "qzbase/txtfile.h"
+#include "src/config/option_text.h"
+#include "src/config/private_state.h"
+#include "src/config/text_store.h"
 #include "src/core/message_ids.h"
 #include "src/core/no_throw.h"
 #include "src/text/string_internal.h"
 
 namespace {
 
-constexpr const char* kSource = "src/qzbconfigfile";
 constexpr unsigned int kPieceSize = 1024;
 
+// The line of an entry made by setEntry, which has none in a file.
+constexpr int kNoLine = -1;
+
 // A line to write back: an entry's line holds the key as written there, any other line the
-// whole (trimmed) line.
+// whole (trimmed) line. A former entry keeps its comment, written as a line of its own before
+// the text, so that turning an entry back into text never takes the slot of the next line.
 struct LineRecord {
   enum Kind : unsigned char { kAbsent, kText, kEntry } kind = kAbsent;
-  std::string text;
+  std::string_view text;
+  std::string_view comment;  // text only: "#" + comment goes before the text when not empty
 };
 
-struct EntryRecord {
-  std::string key;      // the letter case of the key's first insertion
-  std::string comment;  // the comment line directly above the entry, without "#"
-  bool hasComment;      // false for no comment line (null)
+// What the edit functions set on an entry, owned by it, so that editing an entry again and
+// again does not grow the object.
+struct EditedTexts {
+  std::string key;
+  std::string folded;
   std::string value;
-  int line;  // the entry's line record, -1 for an entry made by setEntry
+  std::string comment;
 };
 
-// Entries are found by their case-folded keys and listed in the order of those, which is
-// the order of QzbString::compare(other, false).
-using EntryMap = std::unordered_map<std::string, EntryRecord>;
+// The texts are views into the object's text store or into the entry's edited texts.
+struct EntryRecord {
+  std::string_view key;     // the letter case of the key's first insertion
+  std::string_view folded;  // the key's case folding: entries are found and ordered by it
+  std::string_view value;
+  std::string_view comment;  // the comment line directly above the entry, without "#"
+  std::size_t hash;          // of the folded key
+  int line;                  // the entry's line record, kNoLine for an entry made by setEntry
+  bool hasComment;           // false for no comment line (null)
+  bool live;                 // false once deleted
+  std::unique_ptr<EditedTexts> edited;
 
-bool isAsciiSpace(unsigned char c) {
-  return c == ' ' || (c >= '\t' && c <= '\r');
-}
-
-// The text without White_Space at both ends. `text` must be followed by a terminator.
-std::string_view trimmed(std::string_view text) {
-  std::size_t start = 0;
-  std::size_t end = text.size();
-  while (start < end) {
-    const unsigned char c = static_cast<unsigned char>(text[start]);
-    if (c < 0x80) {
-      if (!isAsciiSpace(c)) break;
-      ++start;
-      continue;
-    }
-    int length = 1;
-    if (np_uchar_isspace(text.data() + start, &length) == 0) break;
-    start += static_cast<std::size_t>(length);
+  EditedTexts& edits() {
+    if (!edited) edited = std::make_unique<EditedTexts>();
+    return *edited;
   }
-  while (end > start) {
-    const unsigned char c = static_cast<unsigned char>(text[end - 1]);
-    if (c < 0x80) {
-      if (!isAsciiSpace(c)) break;
-      --end;
-      continue;
-    }
-    std::size_t lead = end - 1;
-    while (lead > start && np_utf8_is_continuation(static_cast<unsigned char>(text[lead]))) --lead;
-    int length = 1;
-    if (np_uchar_isspace(text.data() + lead, &length) == 0 ||
-        lead + static_cast<std::size_t>(length) != end) {
-      break;
-    }
-    end = lead;
+  void setValue(std::string_view text) {
+    EditedTexts& own = edits();
+    own.value.assign(text);
+    value = own.value;
   }
-  return text.substr(start, end - start);
-}
+  void setComment(std::string_view text) {
+    EditedTexts& own = edits();
+    own.comment.assign(text);
+    comment = own.comment;
+  }
+};
 
-QzbString fromBytes(std::string_view bytes) {
+QzbString asString(std::string_view bytes) {
   QzbString text;
   QzbStringAccess::doAssign(text, bytes.data(), -1, static_cast<int>(bytes.size()));
   return text;
 }
 
-std::string_view bytesOf(const QzbString& text) {
-  return QzbStringAccess::bytes(text);
+bool isAsciiWithoutUpperCase(std::string_view key) {
+  for (const char c : key) {
+    if (static_cast<unsigned char>(c) >= 0x80 || (c >= 'A' && c <= 'Z')) return false;
+  }
+  return true;
 }
 
 // The full case folding of a key: lowercase for ASCII, the character services otherwise.
@@ -108,8 +105,8 @@ std::string folded(std::string_view key) {
   return fold;
 }
 
-QzbString asString(const std::string& text) {
-  return fromBytes(text);
+std::size_t hashOf(std::string_view foldedKey) {
+  return std::hash<std::string_view>{}(foldedKey);
 }
 
 std::string joined(std::string_view a, std::string_view b, std::string_view c = {},
@@ -120,18 +117,96 @@ std::string joined(std::string_view a, std::string_view b, std::string_view c = 
   return text;
 }
 
+// The entries in one array, found through an open-addressing table of their positions by
+// folded key. A deleted entry stays in the array until the deleted ones are as many as the
+// others; then the array is closed up and the table rebuilt.
+class EntryTable {
+ public:
+  std::size_t liveCount() const { return live_; }
+  std::deque<EntryRecord>& records() { return records_; }
+  const std::deque<EntryRecord>& records() const { return records_; }
+
+  EntryRecord* find(std::string_view foldedKey, std::size_t hash) {
+    if (slots_.empty()) return nullptr;
+    const std::uint64_t tag = tagOf(hash);
+    for (std::size_t slot = hash & mask();; slot = (slot + 1) & mask()) {
+      const std::uint64_t held = slots_[slot];
+      if (held == kEmpty) return nullptr;
+      if ((held & kTagBits) != tag) continue;
+      EntryRecord& entry = records_[(held & kPositionBits) - 1];
+      if (entry.live && entry.folded == foldedKey) return &entry;
+    }
+  }
+  // Adds an entry whose key is not held. Throws std::bad_alloc, changing nothing.
+  EntryRecord& insert(EntryRecord entry) {
+    if ((records_.size() + 1) * 2 > slots_.size())
+      rehash(std::max<std::size_t>(16, slots_.size() * 2));
+    records_.push_back(std::move(entry));
+    ++live_;
+    place(records_.back().hash, records_.size() - 1);
+    return records_.back();
+  }
+  void erase(EntryRecord& entry) {
+    entry.live = false;
+    entry.edited.reset();
+    --live_;
+    if (records_.size() - live_ > live_) closeUp();
+  }
+  void clear() {
+    records_.clear();
+    slots_.clear();
+    live_ = 0;
+  }
+
+ private:
+  // A slot holds the high half of the entry's hash, so that most probes need not look at
+  // the entry, and its position + 1.
+  static constexpr std::uint64_t kEmpty = 0;
+  static constexpr std::uint64_t kTagBits = 0xFFFFFFFF00000000u;
+  static constexpr std::uint64_t kPositionBits = 0xFFFFFFFFu;
+  static std::uint64_t tagOf(std::size_t hash) {
+    return static_cast<std::uint64_t>(hash) & kTagBits;
+  }
+
+  std::size_t mask() const { return slots_.size() - 1; }
+  void place(std::size_t hash, std::size_t position) {
+    std::size_t slot = hash & mask();
+    while (slots_[slot] != kEmpty) slot = (slot + 1) & mask();
+    slots_[slot] = tagOf(hash) | static_cast<std::uint64_t>(position + 1);
+  }
+  void rehash(std::size_t size) {
+    std::vector<std::uint64_t> table(size, kEmpty);
+    slots_.swap(table);
+    for (std::size_t position = 0; position < records_.size(); ++position) {
+      if (records_[position].live) place(records_[position].hash, position);
+    }
+  }
+  void closeUp() {
+    std::erase_if(records_, [](const EntryRecord& entry) { return !entry.live; });
+    std::fill(slots_.begin(), slots_.end(), kEmpty);
+    for (std::size_t position = 0; position < records_.size(); ++position) {
+      place(records_[position].hash, position);
+    }
+  }
+
+  std::deque<EntryRecord> records_;
+  std::vector<std::uint64_t> slots_;  // a power of two, at most half full
+  std::size_t live_ = 0;
+};
+
 }  // namespace
 
 // Nested in an exported class but not part of the interface: its out-of-line members stay
 // out of the dynamic symbol table.
 struct __attribute__((visibility("hidden"))) QzbConfigFile::State {
   int lineCounter = 0;
-  std::vector<LineRecord> lines;  // by line number
-  EntryMap entries;
-  std::set<std::string> addedKeys;  // folded
+  std::deque<LineRecord> lines;  // by line number
+  EntryTable entries;
+  TextStore texts;
   QzbString errorText;
-  // The folded keys in order, made when a walk needs them after a change.
-  std::vector<const std::string*> order;
+  // The positions of the live entries in key order, made when a walk needs them after a
+  // change.
+  std::vector<std::size_t> order;
   bool orderValid = false;
   // The walk of getNextEntry remembers its folded key, so that edits never leave it dangling.
   std::string cursorKey;
@@ -139,172 +214,224 @@ struct __attribute__((visibility("hidden"))) QzbConfigFile::State {
 
   State() = default;
   State(const State& other) { *this = other; }
+  // A copy holds its own texts: every view is copied into its store.
   State& operator=(const State& other) {
-    lineCounter = other.lineCounter;
-    lines = other.lines;
-    entries = other.entries;
-    addedKeys = other.addedKeys;
-    errorText = other.errorText;
-    orderValid = false;  // the order points into the entries of its own object
-    cursorKey = other.cursorKey;
-    cursorPastEnd = other.cursorPastEnd;
+    if (this == &other) return *this;
+    State copy;
+    copy.lineCounter = other.lineCounter;
+    copy.lines = other.lines;
+    for (LineRecord& line : copy.lines) {
+      line.text = copy.texts.keep(line.text);
+      line.comment = copy.texts.keep(line.comment);
+    }
+    for (const EntryRecord& entry : other.entries.records()) {
+      if (!entry.live) continue;
+      copy.entries.insert(EntryRecord{copy.texts.keep(entry.key), copy.texts.keep(entry.folded),
+                                      copy.texts.keep(entry.value), copy.texts.keep(entry.comment),
+                                      entry.hash, entry.line, entry.hasComment, true, nullptr});
+    }
+    copy.errorText = other.errorText;
+    copy.cursorKey = other.cursorKey;
+    copy.cursorPastEnd = other.cursorPastEnd;
+    swap(copy);
     return *this;
   }
+  void swap(State& other) {
+    std::swap(lineCounter, other.lineCounter);
+    lines.swap(other.lines);
+    std::swap(entries, other.entries);
+    std::swap(texts, other.texts);
+    std::swap(errorText, other.errorText);
+    orderValid = false;
+    cursorKey.swap(other.cursorKey);
+    std::swap(cursorPastEnd, other.cursorPastEnd);
+  }
 
-  const std::vector<const std::string*>& ordered() {
+  const std::vector<std::size_t>& ordered() {
     if (!orderValid) {
+      std::deque<EntryRecord>& records = entries.records();
       order.clear();
-      order.reserve(entries.size());
-      for (const auto& entry : entries) order.push_back(&entry.first);
-      std::sort(order.begin(), order.end(),
-                [](const std::string* a, const std::string* b) { return *a < *b; });
+      order.reserve(entries.liveCount());
+      for (std::size_t position = 0; position < records.size(); ++position) {
+        if (records[position].live) order.push_back(position);
+      }
+      std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return records[a].folded < records[b].folded;
+      });
       orderValid = true;
     }
     return order;
   }
+  EntryRecord& at(std::size_t orderPosition) { return entries.records()[ordered()[orderPosition]]; }
   LineRecord& line(int number) {
-    if (static_cast<std::size_t>(number) >= lines.size()) {
-      lines.resize(static_cast<std::size_t>(number) + 1);
-    }
-    return lines[static_cast<std::size_t>(number)];
+    const auto at = static_cast<std::size_t>(number);
+    if (at == lines.size()) return lines.emplace_back();
+    if (at > lines.size()) lines.resize(at + 1);
+    return lines[at];
   }
-  void setText(int number, std::string text) {
+  void setText(int number, std::string_view text) {
     LineRecord& record = line(number);
     record.kind = LineRecord::kText;
-    record.text = std::move(text);
+    record.text = text;
+    record.comment = {};
   }
-  // An entry that a later line or a deletion replaces becomes text in its line's place:
-  // its comment line (if any) and then `text`.
-  void turnIntoText(const EntryRecord& entry, std::string text) {
-    int number = entry.line;
-    if (!entry.comment.empty()) {
-      setText(number, joined("#", entry.comment));
-      ++number;
-    }
-    setText(number, std::move(text));
+  // An entry of a file that a later line or a deletion replaces becomes text in its line's
+  // place: its comment line (if any) and then `text`.
+  void turnIntoText(const EntryRecord& entry, std::string_view text) {
+    const std::string_view comment = texts.keep(entry.comment);
+    setText(entry.line, texts.keep(text));
+    line(entry.line).comment = comment;
   }
-  EntryRecord* find(const QzbString& key) {
-    const auto found = entries.find(folded(bytesOf(key)));
-    return found == entries.end() ? nullptr : &found->second;
+  EntryRecord* find(std::string_view key) {
+    const std::string foldedKey = folded(key);
+    return entries.find(foldedKey, hashOf(foldedKey));
   }
-  void insert(std::string foldedKey, EntryRecord entry) {
-    entries.emplace(std::move(foldedKey), std::move(entry));
+  EntryRecord& insert(EntryRecord entry) {
     orderValid = false;
+    return entries.insert(std::move(entry));
   }
-  void erase(EntryMap::iterator entry) {
+  void erase(EntryRecord& entry) {
+    orderValid = false;
     entries.erase(entry);
-    orderValid = false;
   }
 
+  // Whether a file can hold the key and the text (a value or comment) so that reading it
+  // back gives them again; the error text says why not.
+  bool writable(std::string_view key, std::string_view text) {
+    QzbString refusal = whyNotAKey(key);
+    if (refusal.isNull()) refusal = whyNotOnOneLine(text);
+    if (refusal.isNull()) return true;
+    errorText = refusal;
+    return false;
+  }
+  bool writable(std::string_view text) { return writable({}, text); }
+
   bool readFile(const QzbString& path);
-  void addLine(std::string_view line, int number, std::string& pendingComment, bool& pending);
+  void addLine(std::string_view line, int number, std::string_view& pendingComment, bool& pending);
   bool writeFile(QzbTxtFile& file);
 };
 
-void QzbConfigFile::State::addLine(std::string_view text, int number, std::string& pendingComment,
-                                   bool& pending) {
-  const std::string_view line = trimmed(text);
+void QzbConfigFile::State::addLine(std::string_view text, int number,
+                                   std::string_view& pendingComment, bool& pending) {
+  const std::string_view line = texts.keep(trimmedOptionText(text));
   if (!line.empty() && line.front() == '#') {
-    setText(number, std::string(line));
-    pendingComment.assign(line.substr(1));
+    setText(number, line);
+    pendingComment = line.substr(1);
     pending = true;
     return;
   }
   const std::size_t equals = line.find('=');
   if (equals == std::string_view::npos) {
-    setText(number, std::string(line));
+    setText(number, line);
     pending = false;
     return;
   }
-  const std::string_view key = trimmed(line.substr(0, equals));
-  const std::string_view value = trimmed(line.substr(equals + 1));
+  const std::string_view key = trimmedOptionText(line.substr(0, equals));
+  const std::string_view value = trimmedOptionText(line.substr(equals + 1));
   const bool commented = pending && !pendingComment.empty();
+  const std::string_view comment = commented ? pendingComment : std::string_view();
+  pending = false;
   // A comment directly above is written with the entry, so the entry takes its line.
   const int record = commented ? number - 1 : number;
+  std::string_view foldedKey = key;
+  if (!isAsciiWithoutUpperCase(key)) foldedKey = texts.keep(folded(key));
+  const std::size_t hash = hashOf(foldedKey);
+  if (EntryRecord* entry = entries.find(foldedKey, hash)) {
+    if (entry->line != kNoLine) turnIntoText(*entry, joined(key, "=", entry->value));
+    entry->hasComment = commented;
+    entry->comment = comment;
+    entry->value = value;
+    entry->line = record;
+    if (entry->edited) {  // what edits set is replaced; the key keeps its text
+      entry->edited->value.clear();
+      entry->edited->comment.clear();
+    }
+  } else {
+    insert(EntryRecord{key, foldedKey, value, comment, hash, record, commented, true, nullptr});
+  }
   LineRecord& entryLine = this->line(record);
   entryLine.kind = LineRecord::kEntry;
-  entryLine.text.assign(key);
-  std::string foldedKey = folded(key);
-  const auto found = entries.find(foldedKey);
-  if (found != entries.end()) {
-    EntryRecord& entry = found->second;
-    turnIntoText(entry, joined(key, "=", entry.value));
-    entry.hasComment = commented;
-    entry.comment = commented ? pendingComment : std::string();
-    entry.value.assign(value);
-    entry.line = record;
-  } else {
-    insert(std::move(foldedKey),
-           EntryRecord{std::string(key), commented ? pendingComment : std::string(), commented,
-                       std::string(value), record});
-  }
-  pending = false;
+  entryLine.text = key;
+  entryLine.comment = {};
 }
 
 bool QzbConfigFile::State::readFile(const QzbString& path) {
   QzbTxtFile file;
-  if (!file.open(path.asCstr(), QzbTxtFile::Read, -1, 1)) {
+  // A device or a file without line ends must not be read without bound.
+  if (!file.open(path.asCstr(), QzbTxtFile::Read, -1,
+                 QzbTxtFileSkipMark | QzbTxtFileRegularOnly | QzbTxtFileLineLimit)) {
     errorText = file.getErrorMessage();
     return false;
   }
-  std::string pendingComment;
+  std::string_view pendingComment;
   bool pending = false;
   char piece[kPieceSize];
   std::string bytes;
+  int lineInFile = 0;
+  // A read that fails names the line of the file it failed in.
+  const auto failed = [&] {
+    errorText = qzbStringFormat("%s (line %d)", file.getErrorMessage().asCstr(), lineInFile);
+    return false;
+  };
   for (;;) {
     bool complete = false;
+    ++lineInFile;
     int count = file.readln(piece, kPieceSize, &complete);
     if (count == -2) return true;
-    if (count == -1) {
-      errorText = file.getErrorMessage();
-      return false;
-    }
+    if (count == -1) return failed();
     const int number = ++lineCounter;
+    if (complete) {
+      // A line ends at its first NUL, as a string does.
+      addLine(std::string_view(piece), number, pendingComment, pending);
+      continue;
+    }
     bytes.assign(piece, static_cast<std::size_t>(count));
     while (!complete) {
       count = file.readln(piece, kPieceSize, &complete);
       if (count == -2) break;
-      if (count == -1) {
-        errorText = file.getErrorMessage();
-        return false;
-      }
+      if (count == -1) return failed();
       bytes.append(piece, static_cast<std::size_t>(count));
     }
-    // A line ends at its first NUL, as a string does.
     addLine(std::string_view(bytes.c_str()), number, pendingComment, pending);
   }
 }
 
 bool QzbConfigFile::State::writeFile(QzbTxtFile& file) {
   std::string text;
-  const auto writeEntry = [&](std::string_view key, const EntryRecord& entry) {
-    if (!entry.comment.empty()) {
-      text = joined("#", entry.comment);
-      if (!file.writeln(text.c_str())) return false;
-    }
-    text = joined(key, "=", entry.value);
+  const auto writeLine = [&](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+    text.assign(a).append(b).append(c);
     return file.writeln(text.c_str());
+  };
+  const auto writeEntry = [&](std::string_view key, const EntryRecord& entry) {
+    if (!entry.comment.empty() && !writeLine("#", entry.comment)) return false;
+    return writeLine(key, "=", entry.value);
   };
   // A text that starts with U+FEFF gets a byte-order mark before it, or reading the file
   // back would take that character for the mark.
+  const np_enc_mark& mark = *np_enc_mark_of(NP_ENC_UTF8);
+  const std::string_view markBytes(reinterpret_cast<const char*>(mark.bytes),
+                                   static_cast<std::size_t>(mark.length));
   bool first = true;
   for (const LineRecord& line : lines) {
     if (line.kind == LineRecord::kAbsent) continue;
-    if (first && line.text.compare(0, 3, "\xEF\xBB\xBF") == 0 && !file.write("\xEF\xBB\xBF")) {
+    const std::string_view firstText = line.comment.empty() ? line.text : std::string_view("#");
+    if (first && firstText.starts_with(markBytes) &&
+        !file.write(markBytes.data(), static_cast<int>(markBytes.size()))) {
       return false;
     }
     first = false;
     if (line.kind == LineRecord::kText) {
-      if (!file.writeln(line.text.c_str())) return false;
-    } else if (line.kind == LineRecord::kEntry) {
-      const auto entry = entries.find(folded(line.text));
-      if (entry != entries.end() && !writeEntry(line.text, entry->second)) return false;
+      if (!line.comment.empty() && !writeLine("#", line.comment)) return false;
+      if (!writeLine(line.text)) return false;
+    } else if (const EntryRecord* entry = find(line.text)) {
+      if (!writeEntry(line.text, *entry)) return false;
     }
   }
-  for (const std::string& key : addedKeys) {
-    const auto entry = entries.find(key);
-    if (entry == entries.end()) continue;
-    if (!file.writeln("") || !writeEntry(entry->second.key, entry->second)) return false;
+  // The entries made by setEntry, in key order.
+  for (std::size_t position = 0; position < ordered().size(); ++position) {
+    const EntryRecord& entry = at(position);
+    if (entry.line != kNoLine) continue;
+    if (!file.writeln("") || !writeEntry(entry.key, entry)) return false;
   }
   return true;
 }
@@ -315,15 +442,10 @@ QzbConfigFile::~QzbConfigFile() {
   delete state_;
 }
 
-QzbConfigFile::QzbConfigFile(const QzbConfigFile& other)
-    : state_(other.state_ == nullptr ? nullptr : new (std::nothrow) State) {
-  if (state_ != nullptr) qzbNoThrow([&] { *state_ = *other.state_; });
-}
+QzbConfigFile::QzbConfigFile(const QzbConfigFile& other) : state_(copiedState(other.state_)) {}
 
 QzbConfigFile& QzbConfigFile::operator=(const QzbConfigFile& other) {
-  if (this != &other && state_ != nullptr && other.state_ != nullptr) {
-    qzbNoThrow([&] { *state_ = *other.state_; });
-  }
+  assignState(state_, other.state_);
   return *this;
 }
 
@@ -335,26 +457,16 @@ bool QzbConfigFile::read(const QzbString& path) {
 bool QzbConfigFile::write(const QzbString& path) {
   if (state_ == nullptr) return false;
   return qzbNoThrow(false, [&] {
-    std::string temporary;
-    int error = np_fio_replace_begin(path.asCstr(), temporary);
-    if (error == 0) {
-      QzbTxtFile file;
-      bool written =
-          file.open(temporary.c_str(), QzbTxtFile::Write, -1, 0) && state_->writeFile(file);
-      written = file.close() && written;
-      if (!written) {
-        state_->errorText = file.getErrorMessage();
-        np_fio_replace_abandon(temporary);
-        return false;
-      }
-      error = np_fio_replace_commit(temporary, path.asCstr());
+    // A failed write leaves the file as it was.
+    QzbTxtFile file;
+    // A new option file is its owner's only: it may hold passwords.
+    bool written = file.open(path.asCstr(), QzbTxtFile::Replace, -1, QzbTxtFilePrivate);
+    if (written) {
+      written = state_->writeFile(file);
+      written = file.close() && written;  // a failed write makes the close give up
     }
-    if (error != 0) {
-      const char* description = np_fio_errdesc(error);
-      state_->errorText = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed,
-                                     description != nullptr ? description : "");
-    }
-    return error == 0;
+    if (!written) state_->errorText = file.getErrorMessage();
+    return written;
   });
 }
 
@@ -362,14 +474,14 @@ void QzbConfigFile::clear() {
   if (state_ == nullptr) return;
   state_->lines.clear();
   state_->entries.clear();
-  state_->addedKeys.clear();
+  state_->texts.clear();
   state_->orderValid = false;
   state_->errorText.setNull();
   state_->cursorPastEnd = true;
 }
 
 int QzbConfigFile::getEntryCount() {
-  return state_ == nullptr ? 0 : static_cast<int>(state_->entries.size());
+  return state_ == nullptr ? 0 : static_cast<int>(state_->entries.liveCount());
 }
 
 bool QzbConfigFile::getEntry(int index, QzbString* key, QzbString* value) {
@@ -379,8 +491,7 @@ bool QzbConfigFile::getEntry(int index, QzbString* key, QzbString* value) {
     return false;
   }
   return qzbNoThrow(false, [&] {
-    const EntryRecord& entry =
-        state_->entries.at(*state_->ordered()[static_cast<std::size_t>(index)]);
+    const EntryRecord& entry = state_->at(static_cast<std::size_t>(index));
     *key = asString(entry.key);
     *value = asString(entry.value);
     return true;
@@ -390,7 +501,7 @@ bool QzbConfigFile::getEntry(int index, QzbString* key, QzbString* value) {
 QzbString QzbConfigFile::getEntry(const QzbString& key) {
   if (state_ == nullptr) return QzbString();
   return qzbNoThrow(QzbString(), [&] {
-    const EntryRecord* entry = state_->find(key);
+    const EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
     return entry == nullptr ? QzbString() : asString(entry->value);
   });
 }
@@ -398,71 +509,82 @@ QzbString QzbConfigFile::getEntry(const QzbString& key) {
 bool QzbConfigFile::getNextEntry(bool first, QzbString* key, QzbString* value) {
   if (state_ == nullptr) return false;
   return qzbNoThrow(false, [&] {
-    const std::vector<const std::string*>& order = state_->ordered();
+    const std::vector<std::size_t>& order = state_->ordered();
+    const std::deque<EntryRecord>& records = state_->entries.records();
     std::size_t position = 0;
     if (!first) {
       if (state_->cursorPastEnd) return false;
-      position = static_cast<std::size_t>(
-          std::upper_bound(order.begin(), order.end(), &state_->cursorKey,
-                           [](const std::string* a, const std::string* b) { return *a < *b; }) -
-          order.begin());
+      const std::string_view cursor = state_->cursorKey;
+      position = static_cast<std::size_t>(std::upper_bound(order.begin(), order.end(), cursor,
+                                                           [&](std::string_view a, std::size_t b) {
+                                                             return a < records[b].folded;
+                                                           }) -
+                                          order.begin());
     }
     state_->cursorPastEnd = position == order.size();
     if (state_->cursorPastEnd) return false;
-    state_->cursorKey = *order[position];
-    const EntryRecord& entry = state_->entries.at(*order[position]);
+    const EntryRecord& entry = records[order[position]];
+    state_->cursorKey.assign(entry.folded);
     *key = asString(entry.key);
     *value = asString(entry.value);
     return true;
   });
 }
 
-void QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
-  if (state_ == nullptr) return;
-  qzbNoThrow([&] {
-    std::string foldedKey = folded(bytesOf(key));
-    const auto entry = state_->entries.find(foldedKey);
-    if (entry != state_->entries.end()) {
-      entry->second.value.assign(bytesOf(value));
-      return;
+bool QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
+  if (state_ == nullptr) return false;
+  const std::string_view keyText = QzbStringAccess::bytes(key);
+  if (!state_->writable(keyText, QzbStringAccess::bytes(value))) return false;
+  // A file's values are read without white space at their ends, so none is kept here either.
+  const std::string_view valueText = trimmedOptionText(QzbStringAccess::bytes(value));
+  return qzbNoThrow(false, [&] {
+    const std::string foldedKey = folded(keyText);
+    const std::size_t hash = hashOf(foldedKey);
+    if (EntryRecord* entry = state_->entries.find(foldedKey, hash)) {
+      entry->setValue(valueText);
+      return true;
     }
-    state_->addedKeys.insert(foldedKey);
-    state_->insert(std::move(foldedKey), EntryRecord{std::string(bytesOf(key)), std::string(),
-                                                     false, std::string(bytesOf(value)), -1});
+    auto own = std::make_unique<EditedTexts>(
+        EditedTexts{std::string(keyText), foldedKey, std::string(valueText), std::string()});
+    const EditedTexts& texts = *own;
+    state_->insert(EntryRecord{
+        texts.key, texts.folded, texts.value, {}, hash, kNoLine, false, true, std::move(own)});
+    return true;
   });
 }
 
 void QzbConfigFile::deleteEntry(const QzbString& key) {
   if (state_ == nullptr) return;
   qzbNoThrow([&] {
-    const std::string foldedKey = folded(bytesOf(key));
-    const auto entry = state_->entries.find(foldedKey);
-    if (entry == state_->entries.end()) return;
-    if (entry->second.line >= 1) {
-      state_->turnIntoText(entry->second,
-                           joined("#-DELETED ", bytesOf(key), "=", entry->second.value));
-    } else {
-      state_->addedKeys.erase(foldedKey);
+    EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
+    if (entry == nullptr) return;
+    if (entry->line != kNoLine) {
+      state_->turnIntoText(*entry,
+                           joined("#-DELETED ", QzbStringAccess::bytes(key), "=", entry->value));
     }
-    state_->erase(entry);
+    state_->erase(*entry);
   });
 }
 
 QzbString QzbConfigFile::getEntryComment(const QzbString& key) {
   if (state_ == nullptr) return QzbString();
   return qzbNoThrow(QzbString(), [&] {
-    const EntryRecord* entry = state_->find(key);
+    const EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
     return entry == nullptr || !entry->hasComment ? QzbString() : asString(entry->comment);
   });
 }
 
-void QzbConfigFile::setEntryComment(const QzbString& key, const QzbString& comment) {
-  if (state_ == nullptr) return;
-  qzbNoThrow([&] {
-    if (EntryRecord* entry = state_->find(key)) {
-      entry->hasComment = !comment.isNull();
-      entry->comment.assign(bytesOf(comment));
-    }
+bool QzbConfigFile::setEntryComment(const QzbString& key, const QzbString& comment) {
+  if (state_ == nullptr) return false;
+  if (!state_->writable(QzbStringAccess::bytes(comment))) return false;
+  // A comment line is read without white space at its end.
+  const std::string_view text = trimmedOptionTextEnd(QzbStringAccess::bytes(comment));
+  return qzbNoThrow(false, [&] {
+    EntryRecord* entry = state_->find(QzbStringAccess::bytes(key));
+    if (entry == nullptr) return false;
+    entry->setComment(text);
+    entry->hasComment = !comment.isNull();
+    return true;
   });
 }
 

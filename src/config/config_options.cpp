@@ -10,6 +10,7 @@
 #include "qzbase/config.h"
 #include "qzbase/directory.h"
 #include "src/config/config_options_internal.h"
+#include "src/config/live_positions.h"
 #include "src/core/no_throw.h"
 
 namespace {
@@ -29,8 +30,20 @@ class QzbConfigOptionsImpl final : public QzbConfigOptions {
   QzbString getErrorMessage() override { return errorText_; }
 
  private:
+  // The slot of the entry at a position; slots and positions differ after deletions.
+  std::size_t slotAt(std::size_t position) const {
+    return positions_.liveCount() == positions_.slotCount() ? position
+                                                            : positions_.slotAt(position);
+  }
+  // Closes the gaps of deleted entries, once they are as many as the entries that remain, so
+  // that the array stays within twice its size at no more than a constant cost a deletion.
+  void closeGaps();
+
+  // The entries in the order in which their keys were first set; a deleted entry leaves a
+  // gap (null strings) until closeGaps.
   std::vector<std::pair<QzbString, QzbString>> entries_;
-  std::map<QzbString, int, QzbStringLessInsensitive> index_;
+  LivePositions positions_;  // which slots of entries_ remain
+  std::map<QzbString, std::size_t, QzbStringLessInsensitive> index_;  // key to slot
   QzbString errorText_;
 };
 
@@ -48,14 +61,23 @@ bool QzbConfigOptionsImpl::setOption(const QzbString& key, const QzbString& valu
   qzbNoThrow([&] {
     const auto found = index_.find(key);
     if (found != index_.end()) {
-      entries_[static_cast<std::size_t>(found->second)].second = value;
+      entries_[found->second].second = value;
       return;
     }
+    // The three containers always hold the same entries: each step is taken back when a
+    // later one runs out of memory.
     entries_.emplace_back(key, value);
     try {
-      index_.emplace(key, static_cast<int>(entries_.size()) - 1);
+      positions_.append();
     } catch (const std::bad_alloc&) {
-      entries_.pop_back();  // the two containers always hold the same keys
+      entries_.pop_back();
+      throw;
+    }
+    try {
+      index_.emplace(key, entries_.size() - 1);
+    } catch (const std::bad_alloc&) {
+      positions_.dropLast();
+      entries_.pop_back();
       throw;
     }
   });
@@ -64,8 +86,8 @@ bool QzbConfigOptionsImpl::setOption(const QzbString& key, const QzbString& valu
 
 bool QzbConfigOptionsImpl::getOptionAt(int index, QzbString* key, QzbString* value) {
   const QzLockHold hold(storeLock, QZ_LOCK_SHARED);
-  if (index < 0 || index >= static_cast<int>(entries_.size())) return false;
-  const auto& entry = entries_[static_cast<std::size_t>(index)];
+  if (index < 0 || static_cast<std::size_t>(index) >= positions_.liveCount()) return false;
+  const auto& entry = entries_[slotAt(static_cast<std::size_t>(index))];
   if (key != nullptr) *key = entry.first;
   *value = entry.second;
   return true;
@@ -78,7 +100,7 @@ bool QzbConfigOptionsImpl::getOption(const QzbString& key, QzbString* value) {
     value->setNull();
     return false;
   }
-  *value = entries_[static_cast<std::size_t>(found->second)].second;
+  *value = entries_[found->second].second;
   return true;
 }
 
@@ -86,17 +108,29 @@ void QzbConfigOptionsImpl::deleteOption(const QzbString& key) {
   const QzLockHold hold(storeLock, QZ_LOCK_EXCLUSIVE);
   const auto found = index_.find(key);
   if (found == index_.end()) return;
-  const int position = found->second;
+  const std::size_t slot = found->second;
   index_.erase(found);
-  entries_.erase(entries_.begin() + position);
-  for (auto& [name, at] : index_) {
-    if (at > position) --at;
+  entries_[slot].first.setNull();
+  entries_[slot].second.setNull();
+  positions_.remove(slot);
+  if (positions_.slotCount() - positions_.liveCount() > positions_.liveCount()) closeGaps();
+}
+
+void QzbConfigOptionsImpl::closeGaps() {
+  for (auto& element : index_) element.second = positions_.liveBefore(element.second);
+  std::size_t kept = 0;
+  for (std::size_t slot = 0; slot < entries_.size(); ++slot) {
+    if (!positions_.isLive(slot)) continue;
+    if (kept != slot) entries_[kept] = std::move(entries_[slot]);
+    ++kept;
   }
+  entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(kept), entries_.end());
+  positions_.reset(kept);
 }
 
 int QzbConfigOptionsImpl::getOptionCount() {
   const QzLockHold hold(storeLock, QZ_LOCK_SHARED);
-  return static_cast<int>(entries_.size());
+  return static_cast<int>(positions_.liveCount());
 }
 
 void QzbConfigOptionsImpl::readEnvironment() {
@@ -133,16 +167,20 @@ bool QzbConfigOptionsImpl::readConfigDirectory(const QzbString& directory,
     return false;
   }
   QzbConfigFile files;
+  bool complete = true;
   while (listing.next()) {
     const QzbString path = listing.getFullPathName();
     if (suffix.length() > 0 &&
         path.right(static_cast<int>(suffix.length())).compare(suffix, false) != 0) {
       continue;
     }
-    files.read(path);  // a file that cannot be read is passed over
+    // A file that cannot be read is passed over; the others are still read.
+    if (files.read(path)) continue;
+    complete = false;
+    errorText_ = qzbStringFormat("'%s': %s", path.asCstr(), files.getErrorMessage().asCstr());
   }
   readConfigFile(files);
-  return true;
+  return complete;
 }
 
 }  // namespace

@@ -2,7 +2,10 @@
 #include <map>
 
 #include "qzbase/config.h"
+#include "src/config/option_text.h"
+#include "src/config/private_state.h"
 #include "src/core/no_throw.h"
+#include "src/text/string_internal.h"
 
 namespace {
 
@@ -27,14 +30,10 @@ QzbConfigOverlay::~QzbConfigOverlay() {
 }
 
 QzbConfigOverlay::QzbConfigOverlay(const QzbConfigOverlay& other)
-    : state_(other.state_ == nullptr ? nullptr : new (std::nothrow) State) {
-  if (state_ != nullptr) qzbNoThrow([&] { *state_ = *other.state_; });
-}
+    : state_(copiedState(other.state_)) {}
 
 QzbConfigOverlay& QzbConfigOverlay::operator=(const QzbConfigOverlay& other) {
-  if (this != &other && state_ != nullptr && other.state_ != nullptr) {
-    qzbNoThrow([&] { *state_ = *other.state_; });
-  }
+  assignState(state_, other.state_);
   return *this;
 }
 
@@ -103,25 +102,29 @@ bool QzbConfigOverlay::getEntry(int index, QzbString* key, QzbString* baseValue,
   return true;
 }
 
-void QzbConfigOverlay::setOverlayEntry(const QzbString& key, const QzbString& value) {
-  if (state_ == nullptr) return;
-  qzbNoThrow([&] {
+bool QzbConfigOverlay::setOverlayEntry(const QzbString& key, const QzbString& value) {
+  if (state_ == nullptr) return false;
+  return qzbNoThrow(false, [&] {
     const auto found = state_->keys.find(key);
-    if (value.length() > 0) {
-      QzbString baseComment;
+    // A value of white space alone would be stored empty, which means "not in the overlay".
+    if (!trimmedOptionText(QzbStringAccess::bytes(value)).empty()) {
+      if (!state_->overlay.setEntry(key, value)) {
+        state_->errorText = state_->overlay.getErrorMessage();
+        return false;
+      }
       if (found == state_->keys.end()) {
         state_->keys[key] = {false, true};
       } else if (!found->second.inOverlay) {
         found->second = {true, true};
-        baseComment = state_->base.getEntryComment(key);
+        const QzbString baseComment = state_->base.getEntryComment(key);
+        if (baseComment.length() > 0) state_->overlay.setEntryComment(key, baseComment);
       }
-      state_->overlay.setEntry(key, value);
-      if (baseComment.length() > 0) state_->overlay.setEntryComment(key, baseComment);
-      return;
+      return true;
     }
-    if (found == state_->keys.end() || !found->second.inOverlay) return;
+    if (found == state_->keys.end() || !found->second.inOverlay) return true;
     if (!found->second.inBase) state_->keys.erase(found);
     state_->overlay.deleteEntry(key);
+    return true;
   });
 }
 
@@ -135,15 +138,23 @@ QzbString QzbConfigOverlay::getEntryComment(const QzbString& key) {
   return comment;
 }
 
-void QzbConfigOverlay::setEntryComment(const QzbString& key, const QzbString& comment) {
-  if (state_ == nullptr) return;
-  const auto found = state_->keys.find(key);
-  if (found == state_->keys.end()) return;
-  if (!found->second.inOverlay) {
-    state_->overlay.setEntry(key, state_->base.getEntry(key));
-    found->second = {true, true};
-  }
-  state_->overlay.setEntryComment(key, comment);
+bool QzbConfigOverlay::setEntryComment(const QzbString& key, const QzbString& comment) {
+  if (state_ == nullptr) return false;
+  return qzbNoThrow(false, [&] {
+    const auto found = state_->keys.find(key);
+    if (found == state_->keys.end()) return false;
+    // Refused before the base value is copied, so that a refusal changes nothing.
+    const QzbString refusal = whyNotOnOneLine(QzbStringAccess::bytes(comment));
+    if (!refusal.isNull()) {
+      state_->errorText = refusal;
+      return false;
+    }
+    if (!found->second.inOverlay) {
+      state_->overlay.setEntry(key, state_->base.getEntry(key));
+      found->second = {true, true};
+    }
+    return state_->overlay.setEntryComment(key, comment);
+  });
 }
 
 QzbString QzbConfigOverlay::getErrorMessage() {

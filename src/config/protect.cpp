@@ -6,10 +6,11 @@
 
 #include "platform/crypto/protect_text.h"
 #include "qzbase/protect.h"
+#include "src/text/string_internal.h"
 
 QzbString qzbEncryptString(const QzbString& text) {
   std::string protectedText;
-  const std::size_t length = text.isNull() ? 0 : text.cStrSize() - 1;
+  const std::size_t length = QzbStringAccess::bytes(text).size();
   QzbString result;
   // A failed assignment (no memory) leaves the result null.
   if (qzs_xc_protect_text(text.asCstr(), length, protectedText) == 0) {
@@ -20,7 +21,7 @@ QzbString qzbEncryptString(const QzbString& text) {
 
 QzbString qzbDecryptString(const QzbString& text) {
   np_secret plain;
-  const std::size_t length = text.isNull() ? 0 : text.cStrSize() - 1;
+  const std::size_t length = QzbStringAccess::bytes(text).size();
   QzbString result;
   if (qzs_xc_unprotect_text(text.asCstr(), length, plain) == 0) {
     plain.push_back('\0');

@@ -46,6 +46,10 @@ constexpr int kPublicAndPlatform[][2] = {
     {QzbEncodingIbm850, NP_ENC_IBM850},
     {QzbTxtFileSkipMark, NP_FIO_TEXT_SKIPMARK},
     {QzbTxtFileWriteMark, NP_FIO_TEXT_WRITEMARK},
+    {QzbTxtFileRegularOnly, NP_FIO_TEXT_REGULAR},
+    {QzbTxtFileLineLimit, NP_FIO_TEXT_LINELIMIT},
+    {QzbTxtFilePrivate, NP_FIO_TEXT_PRIVATE},
+    {QzbTxtFileLineLimitBytes, NP_FIO_TEXT_LINE_LIMIT},
 };
 constexpr bool numbersAgree() {
   for (const auto& pair : kPublicAndPlatform) {
@@ -59,6 +63,11 @@ static_assert(numbersAgree());
 constexpr int kReadFlags = NP_FIO_EXISTING | NP_FIO_READ;
 constexpr int kWriteFlags = NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ | NP_FIO_TRUNCATE;
 constexpr int kAppendFlags = NP_FIO_WRITE | NP_FIO_CREATE | NP_FIO_READ;
+constexpr int kReplaceFlags = NP_FIO_WRITE | NP_FIO_REPLACE;
+constexpr int kBytesPerMiB = 1 << 20;
+// What messages call the standard streams.
+constexpr const char* kStandardInputName = "standard input";
+constexpr const char* kStandardOutputName = "standard output";
 
 // The open-flag word of a mode (QzbTxtFile and QzbTxtFileFW share the numbers); -1 for
 // another value.
@@ -70,6 +79,8 @@ int modeFlags(int mode) {
       return kWriteFlags;
     case QzbTxtFile::Append:
       return kAppendFlags;
+    case QzbTxtFile::Replace:
+      return kReplaceFlags;
     default:
       return -1;
   }
@@ -90,6 +101,7 @@ int64 sizeOf(const std::string& path) {
 struct QzbTxtFile::State {
   np_fio_text* handle = nullptr;
   bool open = false;
+  bool replacing = false;
   int64 position = 0;
   std::string path;
 };
@@ -97,7 +109,12 @@ struct QzbTxtFile::State {
 QzbTxtFile::QzbTxtFile() : state_(new (std::nothrow) State) {}
 
 QzbTxtFile::~QzbTxtFile() {
-  close();
+  // A replacement that was not closed is given up: its text may be incomplete.
+  if (state_ != nullptr && state_->open && state_->replacing) {
+    np_fio_text_discard(state_->handle);
+  } else {
+    close();
+  }
   delete state_;
 }
 
@@ -109,6 +126,10 @@ bool QzbTxtFile::open(const char* path, Mode mode, int encoding, int options) {
   const int rc = np_fio_text_open(path, flags, encoding, options, &state_->handle);
   if (rc == NP_FIO_TEXT_EBADENC) {
     errorText_ = qzbMessage(kSource, qzbmsg::base::kEncodingNotSupported);
+    return false;
+  }
+  if (rc != 0 && mode == Replace) {
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kReplaceFailed, path, description(rc));
     return false;
   }
   if (rc != 0) {
@@ -130,6 +151,32 @@ bool QzbTxtFile::open(const char* path, Mode mode, int encoding, int options) {
     state_->path.clear();
   }
   state_->open = true;
+  state_->replacing = mode == Replace;
+  return true;
+}
+
+bool QzbTxtFile::openStandard(Mode mode, int encoding, int options) {
+  if (state_ == nullptr) return false;
+  if (state_->open && !close()) return false;
+  if (mode != Read && mode != Write && mode != Append) return false;
+  const int stream = mode == Read ? NP_FIO_STDIN : NP_FIO_STDOUT;
+  const char* name = mode == Read ? kStandardInputName : kStandardOutputName;
+  const int rc = np_fio_text_open_standard(stream, encoding, options, &state_->handle);
+  if (rc == NP_FIO_TEXT_EBADENC) {
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kEncodingNotSupported);
+    return false;
+  }
+  if (rc != 0) {
+    errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOpenFailed, name, description(rc));
+    return false;
+  }
+  try {
+    state_->path = name;
+  } catch (const std::bad_alloc&) {
+    state_->path.clear();
+  }
+  state_->open = true;
+  state_->replacing = false;
   return true;
 }
 
@@ -139,6 +186,11 @@ bool QzbTxtFile::close() {
   state_->open = false;
   state_->handle = nullptr;
   state_->position = 0;
+  if (rc != 0 && state_->replacing) {
+    errorText_ =
+        qzbMessage(kSource, qzbmsg::base::kReplaceFailed, state_->path.c_str(), description(rc));
+    return false;
+  }
   if (rc != 0) {
     // What was written but still buffered is lost: say so rather than report success.
     errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(rc));
@@ -168,6 +220,9 @@ int QzbTxtFile::readln(char* buffer, unsigned int size, bool* complete) {
       errorText_ = qzbMessage(kSource, qzbmsg::base::kEncodingNotSupported);
     } else if (code == NP_FIO_TEXT_EILSEQ) {
       errorText_ = qzbMessage(kSource, qzbmsg::base::kInvalidBytes);
+    } else if (code == NP_FIO_TEXT_ELINE) {
+      errorText_ = qzbMessage(kSource, qzbmsg::base::kLineTooLong, state_->path.c_str(),
+                              NP_FIO_TEXT_LINE_LIMIT / kBytesPerMiB);
     } else {
       errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(code));
     }
@@ -224,7 +279,9 @@ int QzbTxtFile::rewind() {
 
 int64 QzbTxtFile::size() {
   if (state_ == nullptr || !state_->open) return 0;
-  return sizeOf(state_->path);
+  // A replacement's file is its temporary file until close.
+  const char* temporary = np_fio_text_temporary(state_->handle);
+  return sizeOf(temporary != nullptr ? temporary : state_->path);
 }
 
 int64 QzbTxtFile::tell() {
@@ -243,6 +300,19 @@ QzbString QzbTxtFile::getErrorMessage() {
 int64 QzbTxtFile::getErrorOffset() {
   if (state_ == nullptr || !state_->open) return -1;
   return np_fio_text_errpos(state_->handle);
+}
+
+int64 QzbTxtFile::getFilePosition() {
+  if (state_ == nullptr || !state_->open) return 0;
+  return np_fio_text_offset(state_->handle);
+}
+
+QzbString QzbTxtFile::getTemporaryPath() {
+  QzbString path;
+  if (state_ != nullptr && state_->open) {
+    if (const char* temporary = np_fio_text_temporary(state_->handle)) path.assign(temporary);
+  }
+  return path;
 }
 
 // A block of bytes given back by unread.
@@ -283,21 +353,25 @@ QzbTxtFileFW::~QzbTxtFileFW() {
 bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) {
   if (state_ == nullptr) return false;
   if (state_->open) close();
-  const int flags = modeFlags(mode);
+  // Records are rewritten in place: a file is never replaced whole.
+  const int flags = static_cast<int>(mode) == QzbTxtFile::Replace ? -1 : modeFlags(mode);
   if (flags < 0) return false;
 
   // The text layer finds the encoding (and, for Write, creates or empties the file).
+  // Its byte-order mark (the one it skipped, or wrote on an empty file) is the one that
+  // record positions leave out.
+  state_->skipMark = (options & (QzbTxtFileSkipMark | QzbTxtFileWriteMark)) != 0;
+  const int probeOptions = state_->skipMark ? options | QzbTxtFileSkipMark : options;
   np_fio_text* probe = nullptr;
-  int rc = np_fio_text_open(path, flags, encoding, options, &probe);
+  int rc = np_fio_text_open(path, flags, encoding, probeOptions, &probe);
   if (rc != 0 || probe == nullptr) {
     errorText_ = qzbMessage(kSource, qzbmsg::base::kFileOperationFailed, description(rc));
     return false;
   }
   state_->encoding = np_fio_text_getenc(probe);
+  state_->markLength = state_->skipMark ? np_fio_text_marklen(probe) : 0;
   np_fio_text_close(probe);
 
-  state_->skipMark = (options & (QzbTxtFileSkipMark | QzbTxtFileWriteMark)) != 0;
-  state_->markLength = 0;
   const int binaryFlags = mode == Write ? modeFlags(Append) : flags;
   rc = np_fio_open(path, binaryFlags, &state_->handle);
   if (rc != 0) {
@@ -313,16 +387,7 @@ bool QzbTxtFileFW::open(const char* path, Mode mode, int encoding, int options) 
       state_->position = 0;
       return false;
     }
-  } else if (state_->skipMark) {
-    unsigned char start[3] = {};
-    int got = 0;
-    while (got < 3 && np_fio_getb(state_->handle, start + got, 1) >= 1) ++got;
-    if (got == 3 && start[0] == 0xEF && start[1] == 0xBB && start[2] == 0xBF) {
-      state_->markLength = 3;
-    } else if (got >= 2 &&
-               ((start[0] == 0xFE && start[1] == 0xFF) || (start[0] == 0xFF && start[1] == 0xFE))) {
-      state_->markLength = 2;
-    }
+  } else if (state_->markLength > 0) {
     np_fio_seek64(state_->handle, state_->markLength, NP_FIO_SEEK_SET);
     state_->position = state_->markLength;
   } else {

@@ -17,6 +17,7 @@
 #include "src/core/mempool_internal.h"
 #include "src/frame/lifecycle_internal.h"
 #include "src/frame/startup_internal.h"
+#include "src/frame/startup_options.h"
 
 namespace {
 
@@ -46,14 +47,14 @@ void destroyLock(qzLockHandle& lock) {
 void defaultErrorLocation() {
   // A value too long for the buffer is still a value: leave it as the user set it.
   char location[pathSize];
-  if (np_env_get("ZORVANTE_ERROR_LOCATION", location, sizeof location) > 0) return;
+  if (np_env_get(qzbopt::kErrorLocation, location, sizeof location) > 0) return;
   char home[pathSize];
-  np_env_get("QZEXEC_HOME", home, sizeof home);
+  np_env_get(qzbopt::kHome, home, sizeof home);
   if (home[0] == '\0') return;
   const QzbString msg = qzbConcatPath(
       qzbConcatPath(QzbString(home, true), QzbString("share", true)), QzbString("msg", true));
   if (msg.length() == 0) return;
-  if (np_env_set("ZORVANTE_ERROR_LOCATION", msg.asCstr()) == 0) errorLocationSet = true;
+  if (np_env_set(qzbopt::kErrorLocation, msg.asCstr()) == 0) errorLocationSet = true;
 }
 
 int fail(const char* message, bool pool, const char** errorOut) {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "modules/qzbdeps31/qzbdeps31.h"
 #include "platform/bb/lock_hold.h"
 #include "platform/fio/fio_file.h"
 #include "platform/log/qzlog.h"
@@ -20,6 +21,7 @@
 #include "src/frame/install_location.h"
 #include "src/frame/lifecycle_internal.h"
 #include "src/frame/startup_internal.h"
+#include "src/frame/startup_options.h"
 
 namespace {
 
@@ -31,8 +33,11 @@ char userPath[kPathSize];
 char errorText[kErrorSize];
 
 np_dso_handle dependencyModule = nullptr;
-using DependencyEntry = int (*)(void*);
-DependencyEntry dependencyEnd = nullptr;
+// Each entry is called through a pointer of its own type: a call through another type is
+// undefined.
+using DependencyStart = decltype(&QzbDepsStartup);
+using DependencyEnd = decltype(&QzbDepsShutdown);
+DependencyEnd dependencyEnd = nullptr;
 
 qzLogger* baseLogger() {
   return qzlogGetLogger("QZ.Base");
@@ -65,36 +70,25 @@ QzbString join(const QzbString& directory, const char* name) {
   return qzbConcatPath(directory, text(name));
 }
 
-bool endsWithBin(const QzbString& path) {
-  const unsigned int length = path.length();
-  if (length <= 4) return false;
-  const QzbString tail = path.right(4);
-  const char separator = tail.asCstr()[0];
-  return (separator == '/' || separator == '\\') &&
-         tail.mid(1, -1).compare(text("bin"), false) == 0;
-}
-
 // The default library directory: the executable directory, or its parent when that is a
-// "bin" directory, joined with "lib".
+// "bin" directory (any letter case), joined with "lib". Only "/" separates names.
 QzbString libraryPath(QzbString executablePath) {
-  const unsigned int length = executablePath.length();
-  if (length > 0) {
-    const char last = executablePath.asCstr()[executablePath.cStrSize() - 2];
-    if (last == '/' || last == '\\') executablePath.truncate(length - 1);
+  while (executablePath.length() > 1 &&
+         executablePath.asCstr()[executablePath.cStrSize() - 2] == '/') {
+    executablePath.truncate(executablePath.length() - 1);
   }
-  if (endsWithBin(executablePath)) executablePath = qzbParsePath(executablePath, nullptr);
-  return join(executablePath, "lib");
+  constexpr unsigned int kShortestBinPath = 5;  // "x/bin": "/bin" alone is kept
+  QzbString name;
+  const QzbString parent = qzbParsePath(executablePath, &name);
+  const bool inBin = executablePath.length() >= kShortestBinPath && parent.length() > 0 &&
+                     name.compare(text("bin"), false) == 0;
+  return join(inBin ? parent : executablePath, "lib");
 }
 
-// The default catalogue: the home's "share/msg", or the catalogue installed with the library
-// when the home has none.
-QzbString defaultMessagePath(const QzbString& home) {
-  const QzbString own = join(join(home, "share"), "msg");
-  np_fio_status status{};
-  if (np_fio_stat(own.asCstr(), &status) == 0) return own;
-  const QzbString installed = qzbInstalledCatalogue();
-  return installed.isNull() ? own : installed;
-}
+// When the default option set is missing an option, start-up gives it a value derived from
+// the home, the user path or the executable directory. Each default is filled at its stage
+// of the sequence, since later stages read the earlier ones.
+enum class Stage { kMacros, kTemporary, kCatalogue, kPaths, kRepositories };
 
 // The start-up sequence proper, with the global lock held; false with errorText set.
 class Startup {
@@ -103,33 +97,48 @@ class Startup {
   bool run();
 
  private:
+  struct Default {
+    Stage stage;
+    const char* key;
+    QzbString (Startup::*value)() const;  // a null value leaves the option absent
+    bool logged;
+  };
+  static const Default kDefaults[];
+
+  QzbString macrosPath() const { return join(etc_, "macros"); }
+  QzbString temporary() const { return option(options_, qzbopt::kTempVariable); }
+  // The home's catalogue, or the one installed with the library when the home has none.
+  QzbString messagePath() const {
+    const QzbString own = join(join(home_, "share"), "msg");
+    np_fio_status status{};
+    if (np_fio_stat(own.asCstr(), &status) == 0) return own;
+    const QzbString installed = qzbInstalledCatalogue();
+    return installed.isNull() ? own : installed;
+  }
+  QzbString executableDirectory() const { return text(qzbExecutableDirectoryText()); }
+  QzbString library() const { return libraryPath(option(options_, qzbopt::kExePath)); }
+  QzbString userRepositories() const {
+    return user_.length() > 0 ? join(user_, "repositories") : QzbString();
+  }
+  QzbString systemRepositories() const { return join(etc_, "repositories"); }
+
+  void fillDefaults(Stage stage);
+
+  // Whether a failed read is worth a word: an optional file may be missing, an expected one
+  // may not, and a file that is there but cannot be read always is.
+  enum class Presence { kExpected, kOptional };
   // Reads a file into the working object and applies its entries to the default set.
-  bool apply(const QzbString& path) {
-    if (!work_.read(path)) return false;
-    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Reading configuration file '%s'",
-               path.asCstr());
-    options_->readConfigFile(work_);
-    work_.clear();
-    return true;
-  }
-  void applyExpected(const QzbString& path) {
-    if (!apply(path)) {
-      qzlogWrite(logger_, QZLOG_WARN, kSource, __LINE__, "Expected file '%s' does not exist",
-                 path.asCstr());
-    }
-  }
+  void apply(const QzbString& path, Presence presence);
   // A registered name relative to a directory; the name itself when the join gives nothing.
   QzbString relative(const QzbString& directory, const QzbString& name) {
     const QzbString joined = qzbConcatPath(directory, name);
     return joined.length() == 0 ? name : joined;
   }
-  void readMacroDirectory(const QzbString& directory) {
-    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Reading configuration file directory '%s'",
-               directory.asCstr());
-    options_->readConfigDirectory(directory, text("CFG"));
-  }
+  void readMacroDirectory(const QzbString& directory);
+  bool readHome();
   void readOptionFiles();
   void exportCatalogueSettings();
+  bool startCatalogue();
   bool configureLogging();
 
   qzLogger* logger_;
@@ -140,33 +149,87 @@ class Startup {
   QzbString user_;
 };
 
+const Startup::Default Startup::kDefaults[] = {
+    {Stage::kMacros, qzbopt::kMacrosPath, &Startup::macrosPath, false},
+    {Stage::kTemporary, qzbopt::kTemp, &Startup::temporary, false},
+    {Stage::kCatalogue, qzbopt::kMessagePath, &Startup::messagePath, false},
+    {Stage::kPaths, qzbopt::kPluginPath, &Startup::executableDirectory, false},
+    {Stage::kPaths, qzbopt::kExePath, &Startup::executableDirectory, false},
+    {Stage::kPaths, qzbopt::kLibraryPath, &Startup::library, false},
+    {Stage::kRepositories, qzbopt::kReposUserPath, &Startup::userRepositories, true},
+    {Stage::kRepositories, qzbopt::kReposSysPath, &Startup::systemRepositories, true},
+};
+
+void Startup::fillDefaults(Stage stage) {
+  for (const Default& entry : kDefaults) {
+    if (entry.stage != stage || hasOption(options_, entry.key)) continue;
+    const QzbString value = (this->*entry.value)();
+    // A null temporary directory is still stored: "TEMP" is set from it either way.
+    if (value.isNull() && stage != Stage::kTemporary) continue;
+    setOption(options_, entry.key, value);
+    if (entry.logged) {
+      qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "%s=%s", entry.key, value.asCstr());
+    }
+  }
+}
+
+void Startup::apply(const QzbString& path, Presence presence) {
+  if (work_.read(path)) {
+    qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Reading configuration file '%s'",
+               path.asCstr());
+    options_->readConfigFile(work_);
+    work_.clear();
+    return;
+  }
+  np_fio_status status{};
+  if (np_fio_stat(path.asCstr(), &status) != 0) {
+    if (presence == Presence::kExpected) {
+      qzlogWrite(logger_, QZLOG_WARN, kSource, __LINE__, "Expected file '%s' does not exist",
+                 path.asCstr());
+    }
+    return;
+  }
+  qzlogWrite(logger_, QZLOG_WARN, kSource, __LINE__, "Configuration file '%s' was not read: %s",
+             path.asCstr(), work_.getErrorMessage().asCstr());
+}
+
+void Startup::readMacroDirectory(const QzbString& directory) {
+  qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Reading configuration file directory '%s'",
+             directory.asCstr());
+  if (options_->readConfigDirectory(directory, text("CFG"))) return;
+  // The directories are optional: only one that is there and not read in full is reported.
+  np_fio_status status{};
+  if (np_fio_stat(directory.asCstr(), &status) != 0) return;
+  qzlogWrite(logger_, QZLOG_WARN, kSource, __LINE__,
+             "Configuration file directory '%s' was not read in full: %s", directory.asCstr(),
+             options_->getErrorMessage().asCstr());
+}
+
 void Startup::readOptionFiles() {
   const bool haveUser = user_.length() > 0;
-  applyExpected(join(etc_, "app.cfg"));
-  if (haveUser) apply(join(user_, "app.cfg"));
+  apply(join(etc_, "app.cfg"), Presence::kExpected);
+  if (haveUser) apply(join(user_, "app.cfg"), Presence::kOptional);
 
-  QzbConfigOptions* files = qzbGetConfigOptions(text(".@=Files=@."));
+  QzbConfigOptions* files = qzbGetConfigOptions(text(qzbopt::kPendingFilesSet));
   const int count = files != nullptr ? files->getOptionCount() : 0;
   for (int position = 1; position < count; ++position) {
     QzbString name;
     if (!files->getOptionAt(position, nullptr, &name)) continue;
-    applyExpected(relative(etc_, name));
-    if (haveUser) apply(relative(user_, name));
+    apply(relative(etc_, name), Presence::kExpected);
+    if (haveUser) apply(relative(user_, name), Presence::kOptional);
   }
 
-  if (!hasOption(options_, "BASE/MACROS_PATH")) {
-    setOption(options_, "BASE/MACROS_PATH", join(etc_, "macros"));
-  }
-  readMacroDirectory(option(options_, "BASE/MACROS_PATH"));
+  fillDefaults(Stage::kMacros);
+  readMacroDirectory(option(options_, qzbopt::kMacrosPath));
   if (haveUser) readMacroDirectory(join(user_, "macros"));
 
-  apply(join(etc_, "macros.cfg"));
-  if (haveUser) apply(join(user_, "macros.cfg"));
+  apply(join(etc_, "macros.cfg"), Presence::kOptional);
+  if (haveUser) apply(join(user_, "macros.cfg"), Presence::kOptional);
 
   qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Applying environment variables");
   options_->readEnvironment();
 
-  QzbConfigOptions* arguments = qzbGetConfigOptions(text(".@=CommandArgs=@."));
+  QzbConfigOptions* arguments = qzbGetConfigOptions(text(qzbopt::kPendingArgumentsSet));
   const int argumentCount = arguments != nullptr ? arguments->getOptionCount() : 0;
   for (int position = 0; position < argumentCount; ++position) {
     QzbString key;
@@ -176,16 +239,14 @@ void Startup::readOptionFiles() {
 }
 
 void Startup::exportCatalogueSettings() {
-  if (!qzbErrorLocationSetByInitialize() && hasOption(options_, "ZORVANTE_ERROR_LOCATION")) {
-    setOption(options_, "BASE/MESSAGE_PATH", option(options_, "ZORVANTE_ERROR_LOCATION"));
+  if (!qzbErrorLocationSetByInitialize() && hasOption(options_, qzbopt::kErrorLocation)) {
+    setOption(options_, qzbopt::kMessagePath, option(options_, qzbopt::kErrorLocation));
   } else {
-    if (!hasOption(options_, "BASE/MESSAGE_PATH")) {
-      setOption(options_, "BASE/MESSAGE_PATH", defaultMessagePath(home_));
-    }
-    np_env_set("ZORVANTE_ERROR_LOCATION", option(options_, "BASE/MESSAGE_PATH").asCstr());
+    fillDefaults(Stage::kCatalogue);
+    np_env_set(qzbopt::kErrorLocation, option(options_, qzbopt::kMessagePath).asCstr());
   }
-  const char* pairs[][2] = {{"ZORVANTE_ERROR_LOCALE", "BASE/MESSAGE_LOCALE"},
-                            {"ZORVANTE_ERROR_LEVEL", "BASE/MESSAGE_LEVEL"}};
+  const char* pairs[][2] = {{qzbopt::kErrorLocale, qzbopt::kMessageLocale},
+                            {qzbopt::kErrorLevel, qzbopt::kMessageLevel}};
   for (const auto& [variable, key] : pairs) {
     if (!hasOption(options_, variable) && hasOption(options_, key)) {
       np_env_set(variable, option(options_, key).asCstr());
@@ -193,12 +254,28 @@ void Startup::exportCatalogueSettings() {
   }
 }
 
+bool Startup::startCatalogue() {
+  const char* reason = nullptr;
+  if (qzmsg13_initialize(&reason) != 0) {
+    setError(reason != nullptr ? reason : "The message catalogue could not be initialised.");
+    return false;
+  }
+  char fragment[QZMSG13_BUFFER_SIZE];
+  if (qzmsg13_get_fragment(qzbmsg::fragment::kOutOfMemory.number, fragment) != 0) {
+    qzmsg13_util_printf(errorText, kErrorSize,
+                        "Error message database or one of its components is not found: %s",
+                        fragment);
+    return false;
+  }
+  return true;
+}
+
 bool Startup::configureLogging() {
-  if (!hasOption(options_, "BASE/LOGCONFIG_PATH")) {
+  if (!hasOption(options_, qzbopt::kLogConfigPath)) {
     qzlogConfigure(nullptr);
     return true;
   }
-  const QzbString path = option(options_, "BASE/LOGCONFIG_PATH");
+  const QzbString path = option(options_, qzbopt::kLogConfigPath);
   np_fio_status status{};
   if (np_fio_stat(path.asCstr(), &status) != 0 || status.size == 0) {
     setError("Specified logging configuration file does not exist.");
@@ -211,15 +288,26 @@ bool Startup::configureLogging() {
   return true;
 }
 
-bool Startup::run() {
+bool Startup::readHome() {
   char home[kPathSize];
-  np_env_get("QZEXEC_HOME", home, sizeof home);
-  if (home[0] == '\0') {
+  const int length = np_env_get(qzbopt::kHome, home, sizeof home);
+  if (length >= kPathSize) {
+    qzmsg13_util_printf(errorText, kErrorSize,
+                        "The 'QZEXEC_HOME' environment variable is longer than %d bytes",
+                        kPathSize - 1);
+    return false;
+  }
+  if (length <= 0) {
     setError("The 'QZEXEC_HOME' environment variable is not set");
     return false;
   }
   home_ = text(home);
   etc_ = join(home_, "etc");
+  return true;
+}
+
+bool Startup::run() {
+  if (!readHome()) return false;
   if (userPath[0] != '\0') {
     user_ = text(userPath);
     qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "UserPath '%s'", userPath);
@@ -231,54 +319,26 @@ bool Startup::run() {
   }
   readOptionFiles();
 
-  if (!hasOption(options_, "BASE/TEMP")) setOption(options_, "BASE/TEMP", option(options_, "TEMP"));
-  setOption(options_, "TEMP", option(options_, "BASE/TEMP"));
+  fillDefaults(Stage::kTemporary);
+  setOption(options_, qzbopt::kTempVariable, option(options_, qzbopt::kTemp));
 
   exportCatalogueSettings();
-  const char* reason = nullptr;
-  if (qzmsg13_initialize(&reason) != 0) {
-    setError(reason != nullptr ? reason : "");
-    return false;
-  }
-  char fragment[QZMSG13_BUFFER_SIZE];
-  if (qzmsg13_get_fragment(qzbmsg::fragment::kOutOfMemory.number, fragment) != 0) {
-    qzmsg13_util_printf(errorText, kErrorSize,
-                        "Error message database or one of its components is not found: %s",
-                        fragment);
-    return false;
-  }
+  if (!startCatalogue()) return false;
 
-  const QzbString executableDirectory = text(qzbExecutableDirectoryText());
-  if (!hasOption(options_, "BASE/PLUGIN_PATH")) {
-    setOption(options_, "BASE/PLUGIN_PATH", executableDirectory);
-  }
-  if (!hasOption(options_, "BASE/EXE_PATH"))
-    setOption(options_, "BASE/EXE_PATH", executableDirectory);
-  if (!hasOption(options_, "BASE/LIBRARY_PATH")) {
-    setOption(options_, "BASE/LIBRARY_PATH", libraryPath(option(options_, "BASE/EXE_PATH")));
-  }
+  fillDefaults(Stage::kPaths);
   qzlogSetLevel(logger_, QZLOG_INHERIT);
   if (!configureLogging()) return false;
 
-  qzbDateSetTimeBaseGmt(option(options_, "BASE/TIME_BASE").compare(text("GMT"), false) == 0);
+  qzbDateSetTimeBaseGmt(option(options_, qzbopt::kTimeBase).compare(text("GMT"), false) == 0);
   logEffectiveOptions();
 
-  if (user_.length() > 0 && !hasOption(options_, "BASE/REPOS_USER_PATH")) {
-    setOption(options_, "BASE/REPOS_USER_PATH", join(user_, "repositories"));
-    qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "BASE/REPOS_USER_PATH=%s",
-               option(options_, "BASE/REPOS_USER_PATH").asCstr());
-  }
-  if (!hasOption(options_, "BASE/REPOS_SYS_PATH")) {
-    setOption(options_, "BASE/REPOS_SYS_PATH", join(etc_, "repositories"));
-    qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "BASE/REPOS_SYS_PATH=%s",
-               option(options_, "BASE/REPOS_SYS_PATH").asCstr());
-  }
-  if (option(options_, "BASE/DATE_FORMAT").compare(text("ISO8601"), false) == 0) {
+  fillDefaults(Stage::kRepositories);
+  if (option(options_, qzbopt::kDateFormat).compare(text("ISO8601"), false) == 0) {
     qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "ISO8601 date format will be used");
     qzbDateSetIsoFormat(true);
   }
-  setOption(options_, "QZEXEC_HOME", home_);
-  qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "QZEXEC_HOME=%s", home);
+  setOption(options_, qzbopt::kHome, home_);
+  qzlogWrite(logger_, QZLOG_INFO, kSource, __LINE__, "QZEXEC_HOME=%s", home_.asCstr());
 
   qzlogWrite(logger_, QZLOG_DEBUG, kSource, __LINE__, "Extension specific startup");
   return loadDependencyModule();
@@ -305,7 +365,7 @@ bool loadDependencyModule() {
   qzLogger* logger = baseLogger();
   QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
   const QzbString directory =
-      options != nullptr ? option(options, "BASE/PLUGIN_PATH") : QzbString();
+      options != nullptr ? option(options, qzbopt::kPluginPath) : QzbString();
   char name[255];
   np_dso_mkfname("qzbdeps31", name, sizeof name);
   QzbString path = qzbConcatPath(directory.isNull() ? text("") : directory, text(name));
@@ -324,8 +384,8 @@ bool loadDependencyModule() {
     np_dso_unload(module);
     return false;
   }
-  auto start = reinterpret_cast<DependencyEntry>(np_dso_getsym(module, "QzbDepsStartup"));
-  auto end = reinterpret_cast<DependencyEntry>(np_dso_getsym(module, "QzbDepsShutdown"));
+  auto start = reinterpret_cast<DependencyStart>(np_dso_getsym(module, "QzbDepsStartup"));
+  auto end = reinterpret_cast<DependencyEnd>(np_dso_getsym(module, "QzbDepsShutdown"));
   if (start == nullptr || end == nullptr) {
     setError("Failed to find dependency startup/shutdown functions");
     np_dso_unload(module);
@@ -363,12 +423,14 @@ extern "C" int qzbStartup(const char** errorOut, unsigned int) {
   qzLogger* logger = baseLogger();
   qzlogSetLevel(logger, QZLOG_DEBUG);
   const QzLockHold hold(qzbGlobalLock());
-  const bool started = qzbNoThrow(false, [&] {
+  // Every failing step sets its own reason; running out of memory is the one left.
+  enum class Outcome { kStarted, kFailed, kOutOfMemory };
+  const Outcome outcome = qzbNoThrow(Outcome::kOutOfMemory, [&] {
     Startup startup(logger);
-    return startup.run();
+    return startup.run() ? Outcome::kStarted : Outcome::kFailed;
   });
-  if (started) return 0;
-  if (errorText[0] == '\0') setError("Out of memory.");
+  if (outcome == Outcome::kStarted) return 0;
+  if (outcome == Outcome::kOutOfMemory) setError("Out of memory.");
   if (errorOut != nullptr) *errorOut = errorText;
   return 1;
 }
@@ -388,14 +450,14 @@ extern "C" const char* qzbStartupGetUserPath() {
 extern "C" int qzbStartupAddConfigFile(const char* fileName, int* status) {
   if (status != nullptr) *status = 0;
   const QzLockHold hold(qzbGlobalLock());
-  QzbConfigOptions* files = qzbGetConfigOptions(text(".@=Files=@."));
+  QzbConfigOptions* files = qzbGetConfigOptions(text(qzbopt::kPendingFilesSet));
   if (files == nullptr) return 0;
   QzbString count;
   int n = 1;
-  if (files->getOption(text("FileCount"), &count)) n = count.asInt(nullptr) + 1;
+  if (files->getOption(text(qzbopt::kFileCount), &count)) n = count.asInt(nullptr) + 1;
   QzbString number;
   number.assign(n);
-  files->setOption(text("FileCount"), number);
+  files->setOption(text(qzbopt::kFileCount), number);
   char key[32];
   std::snprintf(key, sizeof key, "FilePrefix_%4.4d", n);
   files->setOption(text(key), text(fileName != nullptr ? fileName : ""));
@@ -405,7 +467,7 @@ extern "C" int qzbStartupAddConfigFile(const char* fileName, int* status) {
 extern "C" int qzbStartupAddOption(const char* key, const char* value, int* status) {
   if (status != nullptr) *status = 0;
   const QzLockHold hold(qzbGlobalLock());
-  QzbConfigOptions* arguments = qzbGetConfigOptions(text(".@=CommandArgs=@."));
+  QzbConfigOptions* arguments = qzbGetConfigOptions(text(qzbopt::kPendingArgumentsSet));
   if (arguments != nullptr) {
     arguments->setOption(text(key != nullptr ? key : ""), text(value != nullptr ? value : ""));
   }

@@ -2,9 +2,11 @@
 // mail command through the process services.
 #include "qzbase/email.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/chr/uchar.h"
@@ -15,6 +17,7 @@
 #include "qzbase/messages.h"
 #include "src/core/message_ids.h"
 #include "src/core/owned_handle.h"
+#include "src/process/shell_word.h"
 
 namespace {
 
@@ -25,6 +28,9 @@ constexpr int kPathSize = 1024;
 constexpr int kBlockBytes = 57;
 constexpr int kLineCharacters = 76;
 constexpr int kMailWaitSeconds = 10;
+constexpr const char* kOnlyWhiteSpace = "(white space only)";
+// The longest line that a mail may hold, without its CR LF.
+constexpr std::size_t kMaxLineCharacters = 998;
 
 // True for a byte that must not stand in a header line as it is: the control characters
 // but the tab, and DEL.
@@ -32,11 +38,175 @@ bool isControl(unsigned char c) {
   return (c < 0x20 && c != '\t') || c == 0x7F;
 }
 
-bool hasControl(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (isControl(static_cast<unsigned char>(*p))) return true;
+// True when the text must be written as encoded words: a byte that is not printable ASCII
+// (the tab aside), or "=?", which a reader would take for the start of an encoded word.
+bool needsEncodedWords(std::string_view text) {
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (isControl(byte) || byte > 0x7F) return true;
   }
-  return false;
+  return text.find("=?") != std::string_view::npos;
+}
+
+// The text as encoded words (RFC 2047) separated by one space, each of at most 64
+// characters and holding whole UTF-8 characters, so that each fits a folded line of 76.
+std::string encodedWords(std::string_view text) {
+  constexpr std::size_t kWordBytes = 39;  // 52 Base64 characters, with "=?UTF-8?B?" "?=" 64
+  std::string words;
+  char encoded[kWordBytes / 3 * 4 + 1];
+  std::size_t at = 0;
+  do {
+    std::size_t count = text.size() - at < kWordBytes ? text.size() - at : kWordBytes;
+    // Back to the start of a character: a continuation byte is 10xxxxxx.
+    while (count > 0 && at + count < text.size() &&
+           (static_cast<unsigned char>(text[at + count]) & 0xC0) == 0x80) {
+      --count;
+    }
+    if (count == 0) count = text.size() - at < kWordBytes ? text.size() - at : kWordBytes;
+    qzs_b64_encode(text.data() + at, static_cast<std::int64_t>(count), encoded, sizeof encoded);
+    if (!words.empty()) words += ' ';
+    words += "=?UTF-8?B?";
+    words += encoded;
+    words += "?=";
+    at += count;
+  } while (at < text.size());
+  return words;
+}
+
+// One header line in the making, folded (RFC 5322) before a space wherever the line would
+// grow past 76 characters: the reader removes the CR LF again when it unfolds the line.
+class FoldedHeader {
+ public:
+  explicit FoldedHeader(std::string_view name) : text_(name) { text_ += ':'; }
+
+  // Appends the piece; one that begins with a space may start a folded line.
+  void add(std::string_view piece) {
+    if (!piece.empty() && piece[0] == ' ' && pieces_ > 0 &&
+        text_.size() - lineStart_ + piece.size() > kFoldedLineCharacters) {
+      text_ += kLineEnd;
+      lineStart_ = text_.size();
+    }
+    text_ += piece;
+    ++pieces_;
+  }
+  // Appends " " and the text folded before its spaces; false when the text needs encoded
+  // words instead (not plain ASCII, white space first, or a word too long for any line).
+  bool addPlainText(std::string_view value) {
+    // A reader drops the white space that begins a value: only encoded words keep it.
+    if (needsEncodedWords(value) || value.starts_with(' ') || value.starts_with('\t')) {
+      return false;
+    }
+    add(" ");
+    std::size_t at = 0;
+    while (at < value.size()) {
+      std::size_t end = value.find_first_not_of(' ', at);
+      end = end == std::string_view::npos ? value.size() : value.find(' ', end);
+      if (end == std::string_view::npos) end = value.size();
+      const std::string_view piece = value.substr(at, end - at);
+      if (at == 0 || (end == value.size() && piece.find_first_not_of(' ') == std::string::npos)) {
+        text_ += piece;  // the first word stays after the colon, trailing spaces on their line
+      } else {
+        add(piece);
+      }
+      at = end;
+    }
+    return longestLine() <= kMaxLineCharacters;
+  }
+  // Appends encoded words, separated by spaces, one piece each.
+  void addEncodedWords(std::string_view words) {
+    std::size_t at = 0;
+    while (at < words.size()) {
+      std::size_t end = words.find(' ', at);
+      if (end == std::string_view::npos) end = words.size();
+      add(std::string(" ").append(words.substr(at, end - at)));
+      at = end + 1;
+    }
+  }
+  const std::string& text() const { return text_; }
+
+ private:
+  std::size_t longestLine() const {
+    std::size_t longest = 0;
+    for (std::size_t at = 0; at <= text_.size();) {
+      std::size_t end = text_.find(kLineEnd, at);
+      if (end == std::string::npos) end = text_.size();
+      longest = end - at > longest ? end - at : longest;
+      at = end + 2;
+    }
+    return longest;
+  }
+
+  static constexpr std::size_t kFoldedLineCharacters = 76;
+  std::string text_;
+  std::size_t lineStart_ = 0;
+  int pieces_ = 0;
+};
+
+// The addresses of a list, split at the commas that stand outside quotes, angle brackets
+// and comments, each without the spaces around it.
+std::vector<std::string_view> splitAddresses(std::string_view list) {
+  std::vector<std::string_view> addresses;
+  char closing = 0;
+  std::size_t start = 0;
+  for (std::size_t at = 0; at <= list.size(); ++at) {
+    const char c = at < list.size() ? list[at] : ',';
+    if (closing == '"' && c == '\\') {
+      ++at;
+    } else if (closing != 0) {
+      if (c == closing) closing = 0;
+    } else if (c == '"' || c == '<' || c == '(') {
+      closing = c == '"' ? '"' : c == '<' ? '>' : ')';
+    } else if (c == ',') {
+      std::string_view address = list.substr(start, at - start);
+      const std::size_t first = address.find_first_not_of(" \t");
+      address = first == std::string_view::npos
+                    ? std::string_view()
+                    : address.substr(first, address.find_last_not_of(" \t") + 1 - first);
+      addresses.push_back(address);
+      start = at + 1;
+    }
+  }
+  return addresses;
+}
+
+// A display name that needs encoding, without its surrounding quotes and their escapes.
+std::string unquotedName(std::string_view name) {
+  if (name.size() < 2 || name.front() != '"' || name.back() != '"') return std::string(name);
+  std::string plain;
+  for (std::size_t at = 1; at + 1 < name.size(); ++at) {
+    if (name[at] == '\\' && at + 2 < name.size()) ++at;
+    plain += name[at];
+  }
+  return plain;
+}
+
+// An address header: each display name that is not plain ASCII becomes encoded words, the
+// addresses themselves stay as they are (an encoded word is never an address).
+std::string addressHeader(const char* name, std::string_view list) {
+  FoldedHeader line(name);
+  const std::vector<std::string_view> addresses = splitAddresses(list);
+  for (std::size_t i = 0; i < addresses.size(); ++i) {
+    if (i > 0) line.add(",");
+    const std::string_view address = addresses[i];
+    if (address.empty()) {
+      if (addresses.size() == 1) line.add(" ");  // an empty value stays empty
+      continue;
+    }
+    const std::size_t angle = address.rfind('<');
+    if (angle == std::string_view::npos || address.back() != '>' || angle == 0) {
+      line.add(std::string(" ").append(address));
+      continue;
+    }
+    std::string_view displayName = address.substr(0, angle);
+    displayName = displayName.substr(0, displayName.find_last_not_of(" \t") + 1);
+    if (needsEncodedWords(displayName)) {
+      line.addEncodedWords(encodedWords(unquotedName(displayName)));
+    } else {
+      line.add(std::string(" ").append(displayName));
+    }
+    line.add(std::string(" ").append(address.substr(angle)));
+  }
+  return line.text();
 }
 
 // A file name that can stand between double quotes: printable ASCII without '"' and '\'.
@@ -67,50 +237,113 @@ std::string extendedParameterValue(const char* value) {
   return encoded;
 }
 
-// The text between single quotes, each single quote written as '\'': one shell word that
-// the shell takes literally.
 std::string shellWord(const char* text) {
-  std::string word = "'";
-  for (const char* p = text; *p != '\0'; ++p) {
-    if (*p == '\'') {
-      word += "'\\''";
-    } else {
-      word += *p;
-    }
-  }
-  return word + "'";
+  std::string word;
+  appendShellWord(word, text, ShellQuoting::kLiteral);
+  return word;
+}
+
+bool isPlaceholder(const char* p) {
+  return p[0] == '%' && (p[1] == 'T' || p[1] == 'B');
 }
 
 // The command template with every "%T" and "%B" replaced by `to` and `path` as literal
 // shell words, in one pass, so that a value is never scanned again. A placeholder wrapped
 // in quotes of its own is replaced with them; one inside a longer quoted text closes the
-// quotes around the word and opens them again.
-std::string fillTemplate(const char* commandTemplate, const char* to, const char* path) {
-  const auto isPlaceholder = [](const char* p) {
-    return p[0] == '%' && (p[1] == 'T' || p[1] == 'B');
+// quotes around the word and opens them again. False, with the placeholder in `refused`,
+// when one stands where the shell would read its value again and could run it: inside
+// $(...), `...` or ${...}, or after a backslash or a "$".
+bool fillTemplate(const char* commandTemplate, const char* to, const char* path, std::string& line,
+                  std::string& refused) {
+  // The open constructs, innermost last: '"' a double-quoted text, '(' a command
+  // substitution or a parenthesis within one, '`' a backtick substitution, '{' a parameter
+  // expansion.
+  std::vector<char> open;
+  bool singleQuoted = false;
+  const auto inDoubleQuotes = [&] { return !open.empty() && open.back() == '"'; };
+  const auto substituted = [&] {
+    return std::any_of(open.begin(), open.end(), [](char c) { return c != '"'; });
   };
-  std::string line;
-  char quote = 0;  // the quote open at this point of the template, if any
+  const auto refuse = [&](const char* placeholder) {
+    refused.assign(placeholder, 2);
+    return false;
+  };
   for (const char* p = commandTemplate; *p != '\0';) {
     const char c = *p;
-    const bool wrapped = quote == 0 && (c == '\'' || c == '"') && isPlaceholder(p + 1) && p[3] == c;
+    if (singleQuoted) {
+      if (isPlaceholder(p)) {
+        if (substituted()) return refuse(p);
+        line += "'" + shellWord(p[1] == 'T' ? to : path) + "'";
+        p += 2;
+        continue;
+      }
+      singleQuoted = c != '\'';
+      line += *p++;
+      continue;
+    }
+    const bool quoteFirst = (p[1] == '\'' || p[1] == '"') && isPlaceholder(p + 2);
+    if ((c == '\\' || c == '$') && (isPlaceholder(p + 1) || (c == '$' && quoteFirst))) {
+      return refuse(isPlaceholder(p + 1) ? p + 1 : p + 2);
+    }
+    const bool wrapped =
+        !inDoubleQuotes() && (c == '\'' || c == '"') && isPlaceholder(p + 1) && p[3] == c;
     if (wrapped || isPlaceholder(p)) {
       const char* placeholder = wrapped ? p + 1 : p;
+      if (substituted()) return refuse(placeholder);
       const std::string word = shellWord(placeholder[1] == 'T' ? to : path);
-      line += wrapped || quote == 0 ? word : quote + word + quote;
+      line += wrapped || !inDoubleQuotes() ? word : '"' + word + '"';
       p += wrapped ? 4 : 2;
       continue;
     }
-    if (quote == 0 && (c == '\'' || c == '"')) {
-      quote = c;
-    } else if (c == quote) {
-      quote = 0;
-    } else if (c == '\\' && quote != '\'' && (p[1] == '"' || p[1] == '\'' || p[1] == '\\')) {
-      line += *p++;  // an escaped quote or backslash opens or closes nothing
+    const char innermost = open.empty() ? 0 : open.back();
+    if (c == '\\') {
+      line += *p++;  // the escaped character opens or closes nothing
+      if (*p == '\0') break;
+    } else if (c == '\'' && !inDoubleQuotes()) {
+      singleQuoted = true;
+    } else if (c == '"') {
+      if (innermost == '"') {
+        open.pop_back();
+      } else {
+        open.push_back('"');
+      }
+    } else if (c == '`') {
+      if (innermost == '`') {
+        open.pop_back();
+      } else {
+        open.push_back('`');
+      }
+    } else if (c == '$' && (p[1] == '(' || p[1] == '{')) {
+      open.push_back(p[1]);
+      line += *p++;
+    } else if (c == '(' && innermost == '(') {
+      open.push_back('(');
+    } else if ((c == ')' && innermost == '(') || (c == '}' && innermost == '{')) {
+      open.pop_back();
     }
     line += *p++;
   }
-  return line;
+  return true;
+}
+
+// True when a text part cannot be written as it is into a 7bit part: it holds a line that a
+// reader would take for a boundary, a CR or LF that is not one CR LF pair, a line of a lone
+// dot (the end of the data where a mail program does not escape it) or a line over 998
+// characters.
+bool needsEncoding(std::string_view text, std::string_view boundary) {
+  std::size_t lineStart = 0;
+  for (std::size_t at = 0;; ++at) {
+    const bool atEnd = at == text.size();
+    if (!atEnd && text[at] != '\r' && text[at] != '\n') continue;
+    const std::string_view line = text.substr(lineStart, at - lineStart);
+    if (line.size() > kMaxLineCharacters || line == "." ||
+        (line.starts_with("--") && line.substr(2).starts_with(boundary))) {
+      return true;
+    }
+    if (atEnd) return false;
+    if (text[at] == '\n' || at + 1 == text.size() || text[at + 1] != '\n') return true;
+    lineStart = ++at + 1;
+  }
 }
 
 void appendLines(std::string& out, const char* run, std::size_t length) {
@@ -144,10 +377,18 @@ struct QzbEmail::State {
   np_fio_file* outputFile = nullptr;
   int exitCode = 0;
 
-  void closeFiles() {
+  // Closes both files and removes them, unless a mail command still running may read them
+  // (or the caller keeps the message file).
+  void releaseFiles() {
     np_fio_close(mailFile);
     np_fio_close(outputFile);
     mailFile = outputFile = nullptr;
+    if (deleteFiles) {
+      if (mailPath[0] != '\0' && !keepMailFile) np_fio_unlink(mailPath);
+      if (outputPath[0] != '\0') np_fio_unlink(outputPath);
+    }
+    mailPath[0] = outputPath[0] = '\0';
+    deleteFiles = true;
   }
   // Rewinds the file and cuts it there; false with the message stored on failure.
   bool empty(np_fio_file* file, const char* path) {
@@ -160,6 +401,28 @@ struct QzbEmail::State {
       return false;
     }
     return true;
+  }
+  // Writes one complete header line (its folds included) and its line end.
+  bool writeHeader(const char* name, const std::string& line) {
+    if (np_fio_putm(mailFile, line.c_str(), kLineEnd, nullptr) < 0) {
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kMailHeaderWriteFailed, name, line.c_str());
+      return false;
+    }
+    return true;
+  }
+  // Writes an address header: a value with a line break is refused, since no encoding
+  // could make it one address.
+  bool writeAddresses(const char* name, const char* value) {
+    if (std::strpbrk(value, "\r\n") != nullptr) {
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kMailAddressLineBreak, name);
+      return false;
+    }
+    try {
+      return writeHeader(name, addressHeader(name, value));
+    } catch (const std::bad_alloc&) {
+      errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
+      return false;
+    }
   }
   bool createFile(const char* prefix, char* path, np_fio_file** handle) {
     const int error = np_fio_tmpfile(temporaryDirectory.asCstr(), prefix, path, kPathSize, handle);
@@ -176,11 +439,7 @@ QzbEmail::QzbEmail() : state_(new (std::nothrow) State) {}
 
 QzbEmail::~QzbEmail() {
   if (state_ == nullptr) return;
-  state_->closeFiles();
-  if (state_->deleteFiles) {
-    if (state_->mailPath[0] != '\0' && !state_->keepMailFile) np_fio_unlink(state_->mailPath);
-    if (state_->outputPath[0] != '\0') np_fio_unlink(state_->outputPath);
-  }
+  state_->releaseFiles();
   delete state_;
 }
 
@@ -244,13 +503,13 @@ bool QzbEmail::writeTo() {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailWithoutReceiver);
     return false;
   }
-  return writeValue(QzbString("To", true), state_->to);
+  return state_->writeAddresses("To", state_->to.asCstr());
 }
 
 bool QzbEmail::writeFrom() {
   if (state_ == nullptr) return false;
   if (state_->from.isNull()) return true;
-  return writeValue(QzbString("From", true), state_->from);
+  return state_->writeAddresses("From", state_->from.asCstr());
 }
 
 bool QzbEmail::writeSubject() {
@@ -264,20 +523,19 @@ bool QzbEmail::writeSubject() {
 
 bool QzbEmail::writeValue(QzbString name, QzbString value) {
   if (state_ == nullptr) return false;
-  int nonAscii = 0;
-  scanStr(value, &nonAscii);
-  // A control character would let the value end its line and begin another header.
-  QzbString written = value;
-  if (nonAscii != 0 || hasControl(value.asCstr())) {
-    written = encodeHeaderValue(value);
-    if (written.isNull()) return false;
-  }
-  if (np_fio_putm(state_->mailFile, name.asCstr(), ": ", written.asCstr(), kLineEnd, nullptr) < 0) {
-    state_->errorMessage =
-        qzbMessage(kSource, qzbmsg::base::kMailHeaderWriteFailed, name.asCstr(), written.asCstr());
+  try {
+    FoldedHeader line(name.asCstr());
+    if (!line.addPlainText(value.asCstr())) {
+      const QzbString words = encodeHeaderValue(value);
+      if (words.isNull()) return false;
+      line = FoldedHeader(name.asCstr());
+      line.addEncodedWords(words.asCstr());
+    }
+    return state_->writeHeader(name.asCstr(), line.text());
+  } catch (const std::bad_alloc&) {
+    state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
   }
-  return true;
 }
 
 int QzbEmail::scanStr(QzbString text, int* nonAscii) {
@@ -309,9 +567,11 @@ QzbString QzbEmail::encodeBody(QzbString text) {
 }
 
 QzbString QzbEmail::encodeHeaderValue(QzbString value) {
-  const QzbString body = encodeBody(value);
-  if (body.isNull()) return body;
-  QzbString result = qzbStringFormat("=?UTF-8?B?%S?=", &body);
+  QzbString result;
+  try {
+    result.assign(encodedWords(value.asCstr()).c_str());
+  } catch (const std::bad_alloc&) {
+  }
   if (result.isNull() && state_ != nullptr) {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
   }
@@ -322,7 +582,7 @@ bool QzbEmail::writeMultipartHeader() {
   if (state_ == nullptr) return false;
   if (np_fio_putm(state_->mailFile, "Content-Type: multipart/mixed; boundary=\"",
                   state_->boundary.asCstr(), "\"", kLineEnd, "MIME-version: 1.0", kLineEnd,
-                  "This is a multi-part message in MIME format.", kLineEnd, kLineEnd,
+                  kLineEnd, "This is a multi-part message in MIME format.", kLineEnd,
                   nullptr) < 0) {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
@@ -347,9 +607,10 @@ bool QzbEmail::writeMessage(int index) {
   const QzbString& text = state_->messages[static_cast<std::size_t>(index)];
   int nonAscii = 0;
   scanStr(text, &nonAscii);
+  const bool encode = nonAscii != 0 || needsEncoding(text.asCstr(), state_->boundary.asCstr());
   std::string body;
   try {
-    if (nonAscii == 0) {
+    if (!encode) {
       body = text.asCstr();
     } else {
       const QzbString encoded = encodeBody(text);
@@ -364,8 +625,8 @@ bool QzbEmail::writeMessage(int index) {
   writeBoundary(false);
   if (np_fio_putm(state_->mailFile,
                   "Content-Type: text/plain; charset=", nonAscii == 0 ? "US-ASCII" : "UTF-8",
-                  kLineEnd, "Content-Transfer-Encoding: ", nonAscii == 0 ? "7bit" : "base64",
-                  kLineEnd, kLineEnd, body.c_str(), kLineEnd, nullptr) < 0) {
+                  kLineEnd, "Content-Transfer-Encoding: ", encode ? "base64" : "7bit", kLineEnd,
+                  kLineEnd, body.c_str(), kLineEnd, nullptr) < 0) {
     state_->errorMessage = qzbMessage(kSource, qzbmsg::base::kMailBodyWriteFailed);
     return false;
   }
@@ -474,10 +735,8 @@ bool QzbEmail::initialize(QzbString temporaryDirectory, QzbString commandTemplat
   s.boundary = QzbString("QZ_EMAIL_00", true);
   s.messages.clear();
   s.attachments.clear();
-  // The files of an earlier initialize stay where they are, but their handles are closed:
-  // nothing could reach them any more.
-  s.closeFiles();
-  s.mailPath[0] = s.outputPath[0] = '\0';
+  // Nothing could reach the files of an earlier initialize any more.
+  s.releaseFiles();
   return s.createFile("cmd_email", s.mailPath, &s.mailFile) &&
          s.createFile("cmd_email", s.outputPath, &s.outputFile);
 }
@@ -490,7 +749,11 @@ bool QzbEmail::sendMail() {
 
   std::string line;
   try {
-    line = fillTemplate(s.commandTemplate.asCstr(), s.to.asCstr(), s.mailPath);
+    std::string refused;
+    if (!fillTemplate(s.commandTemplate.asCstr(), s.to.asCstr(), s.mailPath, line, refused)) {
+      s.errorMessage = qzbMessage(kSource, qzbmsg::base::kMailCommandUnsafe, refused.c_str());
+      return false;
+    }
   } catch (const std::bad_alloc&) {
     s.errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
     return false;
@@ -508,13 +771,19 @@ bool QzbEmail::sendMail() {
       return false;
     }
     int state = 0;
-    if (np_proc_wait(process.handle, kMailWaitSeconds, &state, &s.exitCode) != 0) {
+    if (np_proc_waitfor(process.handle, kMailWaitSeconds, &state, &s.exitCode) != 0) {
       s.errorMessage =
           qzbMessage(kSource, qzbmsg::base::kCommandStatusFailed, np_proc_geterr(process.handle));
       result = false;
     } else if (state == NP_PROC_ABORTED) {
       s.errorMessage = qzbMessage(kSource, qzbmsg::base::kCommandAborted, s.exitCode);
       result = false;
+    } else if (state == NP_PROC_RUNNING) {
+      // A slow submission may still deliver the mail: ending it could make the caller send
+      // it twice. It keeps running, and its files stay for it.
+      s.deleteFiles = false;
+      np_proc_detach(process.handle);
+      process.handle = nullptr;
     }
   }
 
@@ -537,9 +806,8 @@ bool QzbEmail::sendMail() {
     if (collected.length() > 0) collected.append(" ", &error);
     collected.append(piece, &error);
   }
-  if (collected.length() > 0) {
-    s.errorMessage =
-        qzbMessage(kSource, qzbmsg::base::kCommandReportedError, line.c_str(), collected.asCstr());
-  }
+  // Output of white space alone is still a report, but one without words.
+  s.errorMessage = qzbMessage(kSource, qzbmsg::base::kCommandReportedError, line.c_str(),
+                              collected.length() > 0 ? collected.asCstr() : kOnlyWhiteSpace);
   return false;
 }

@@ -14,11 +14,17 @@
 #include "qzbase/messages.h"
 #include "src/core/message_ids.h"
 #include "src/core/owned_handle.h"
+#include "src/process/shell_word.h"
 
 namespace {
 
 constexpr const char* kSource = "src/qzbexecute";
 constexpr int kOutputLimit = 8191;
+constexpr int kNoExitCode = -1;
+// The exit status of a program that the time limit ended, as the timeout tool gives it.
+constexpr int kTimeLimitStatus = 124;
+// Added to the number of the signal that ended a program, as shells do.
+constexpr int kSignalStatusBase = 128;
 
 // The directory for the capture file: TMPDIR, else /tmp.
 std::string temporaryDirectory() {
@@ -52,17 +58,6 @@ class CaptureFile {
 
 using ProcessHandle = OwnedHandle<np_proc, np_proc_destroy>;
 
-// The shell's form of one word: between double quotes when it holds a space and does not
-// begin with a double quote.
-void appendShellWord(std::string& line, const QzbString& word) {
-  const std::string text = word.asCstr();
-  if (text.find(' ') != std::string::npos && !text.starts_with('"')) {
-    line += '"' + text + '"';
-  } else {
-    line += text;
-  }
-}
-
 // Every white-space character overwritten by as many spaces as it has bytes.
 void flattenWhiteSpace(char* text) {
   for (char* p = text; *p != '\0';) {
@@ -82,12 +77,16 @@ struct QzbExecute::Impl {
   std::vector<QzbString> options;
   std::vector<QzbString> environment;
   QzbString outputLog;
+  int exitCode = kNoExitCode;
+  bool outputCaptured = false;
 
   bool run(bool useShell, bool captureOutput, int timeLimit);
   void readOutput(const CaptureFile& capture);
 };
 
 bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
+  exitCode = kNoExitCode;
+  outputCaptured = false;
   int flags = NP_PROC_NO_INPUT;
   std::vector<std::string> entries;
   std::vector<const char*> environmentArray;
@@ -125,10 +124,10 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
   try {
     if (useShell) {
       std::string line;
-      appendShellWord(line, command);
+      appendShellWord(line, command.asCstr(), ShellQuoting::kSpacesOnly);
       for (const QzbString& option : options) {
         line += ' ';
-        appendShellWord(line, option);
+        appendShellWord(line, option.asCstr(), ShellQuoting::kSpacesOnly);
       }
       started = np_proc_shellexec(line.c_str(), flags, &launch, &process.handle);
     } else {
@@ -151,15 +150,18 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
 
   bool result = false;
   int state = 0;
-  int exitCode = 0;
-  if (np_proc_wait(process.handle, timeLimit, &state, &exitCode) != 0) {
+  int code = 0;
+  if (np_proc_wait(process.handle, timeLimit, &state, &code) != 0) {
     const char* reason = np_proc_geterr(process.handle);
     outputLog = qzbStringFormat("Failed to get status of command %S. Error: %s", &command, reason);
     errorMessage = qzbMessage(kSource, qzbmsg::event::kCommandStatusFailed, reason);
   } else if (state == NP_PROC_ABORTED) {
-    outputLog = qzbStringFormat("Command aborted with error: %d", exitCode);
-    errorMessage = qzbMessage(kSource, qzbmsg::event::kCommandAborted, exitCode);
+    outputLog = qzbStringFormat("Command aborted with error: %d", code);
+    errorMessage = qzbMessage(kSource, qzbmsg::event::kCommandAborted, code);
+    exitCode = np_proc_endcause(process.handle) == NP_PROC_BY_TIME_LIMIT ? kTimeLimitStatus
+                                                                         : kSignalStatusBase + code;
   } else {
+    exitCode = code;
     result = true;
   }
   if (captureOutput) readOutput(capture);
@@ -180,6 +182,7 @@ void QzbExecute::Impl::readOutput(const CaptureFile& capture) {
     buffer[got] = '\0';
     flattenWhiteSpace(buffer);
     outputLog.assign(buffer);
+    outputCaptured = !outputLog.isNull();
   }
   delete[] buffer;
 }
@@ -240,6 +243,14 @@ bool QzbExecute::run(bool useShell, bool captureOutput, int timeLimit) {
 
 QzbString QzbExecute::getErrorMessage() {
   return impl_ != nullptr ? impl_->errorMessage : QzbString();
+}
+
+int QzbExecute::getExitCode() {
+  return impl_ != nullptr ? impl_->exitCode : kNoExitCode;
+}
+
+bool QzbExecute::isOutputCaptured() {
+  return impl_ != nullptr && impl_->outputCaptured;
 }
 
 QzbString QzbExecute::getOutputLog() {

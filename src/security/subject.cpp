@@ -1,7 +1,8 @@
-// The process-wide security subject: an authentication client subject kept in a named auto
-// singleton, with the user's name published in the default option set while it exists.
+// The process-wide security subject: an authentication client subject with a count of
+// references, and the user's name published in the default option set while it exists.
 #include "qzbase/subject.h"
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -10,8 +11,11 @@
 #include "qzbase/config.h"
 #include "qzbase/mempool.h"
 #include "qzbase/messages.h"
-#include "qzbase/singleton.h"
 #include "src/core/message_ids.h"
+#include "src/frame/lifecycle_internal.h"
+#include "src/frame/startup_options.h"
+#include "src/security/subject_internal.h"
+#include "src/text/string_internal.h"
 
 namespace {
 
@@ -23,49 +27,60 @@ QzbConfigOptions* defaultOptions() {
   return qzbGetConfigOptions(QzbString());
 }
 
-// Publishing and withdrawing the user's name happen outside the singleton lock. The subject
-// whose name is published is remembered, so that a destroyed subject never withdraws the
-// name of one installed after it.
-std::mutex& publishLock() {
+// The process-wide subject and its references. Access and release only move the count,
+// with no lock and no look-up: the subject cannot change while the count is above zero.
+// Installation and destruction, the rare changes, happen under `changeLock`, together with
+// publishing and withdrawing the user's name, so that the name always belongs to the
+// subject in place. The count is 0 while none is installed and kDestroying while the last
+// holder destroys it: no one can take a reference then, and an installation waits.
+constexpr long kDestroying = -1;
+std::atomic<long> references{0};
+std::atomic<ASSubject*> current{nullptr};
+std::mutex& changeLock() {
   static std::mutex lock;
   return lock;
 }
-ASSubject* published = nullptr;
+// Threads that describe, refresh or read the credentials of the subject take turns.
+std::mutex& useLock() {
+  static std::mutex lock;
+  return lock;
+}
 
 void publishName(ASSubject* subject) {
-  const std::lock_guard<std::mutex> hold(publishLock());
-  published = subject;
   QzbConfigOptions* options = defaultOptions();
   if (options != nullptr) {
     options->setOption(QzbString(kUserOption, true), QzbString(asSubjectGetName(subject), false));
   }
 }
 
-void withdrawName(ASSubject* subject) {
-  const std::lock_guard<std::mutex> hold(publishLock());
-  if (published != subject) return;
-  published = nullptr;
+void withdrawName() {
   QzbConfigOptions* options = defaultOptions();
   if (options != nullptr) options->deleteOption(QzbString(kUserOption, true));
 }
 
-class QZB_SubjectSingleton : public QzbAutoSingleton {
- public:
-  explicit QZB_SubjectSingleton(ASSubject* pending) : pending_(pending) {}
+// Runs after the count went from 1 to kDestroying: no one else holds the subject.
+void destroyInstalled() {
+  const std::lock_guard<std::mutex> hold(changeLock());
+  ASSubject* subject = current.exchange(nullptr, std::memory_order_relaxed);
+  withdrawName();
+  asSubjectDestroy(subject);
+  references.store(0, std::memory_order_release);
+}
 
-  const char* name() override { return "QZB_Subject"; }
-  void* create() override { return pending_; }
-  void destroy(void* instance) override {
-    if (instance == nullptr) return;
-    auto* subject = static_cast<ASSubject*>(instance);
-    // Withdrawn before the subject is freed: a new subject cannot have its address yet.
-    withdrawName(subject);
-    asSubjectDestroy(subject);
-  }
+enum class Installed { kDone, kTaken, kBusy };
 
- private:
-  ASSubject* pending_;
-};
+// Installs `subject` when none is; kBusy while one is being destroyed.
+Installed install(ASSubject* subject) {
+  const std::lock_guard<std::mutex> hold(changeLock());
+  const long count = references.load(std::memory_order_acquire);
+  if (count == kDestroying) return Installed::kBusy;
+  if (count != 0) return Installed::kTaken;
+  current.store(subject, std::memory_order_relaxed);
+  publishName(subject);
+  // Published before anyone can take (and give back) a reference.
+  references.store(1, std::memory_order_release);
+  return Installed::kDone;
+}
 
 void setError(QzbString* error, const QzbString& text) {
   if (error != nullptr) *error = text;
@@ -75,34 +90,29 @@ void clearError(QzbString* error) {
   if (error != nullptr) error->setNull();
 }
 
-// Attaches `holder` to the installed subject (one reference taken); null, with nothing
-// held, when none is installed.
-ASSubject* attach(QZB_SubjectSingleton& holder) {
-  if (!holder.initialize(nullptr)) return nullptr;
-  if (holder.instance() != nullptr) return static_cast<ASSubject*>(holder.instance());
-  // initialize has just made an empty record: give its reference back.
-  QZB_SubjectSingleton(nullptr).cleanupOnly();
-  return nullptr;
-}
-
 double now() {
   return QzbDate::currentDate().asDouble();
 }
 
 }  // namespace
 
-bool qzbSubjectAuthenticate(const QzbString& user, const QzbString& password, ASSubject** subject,
-                            QzbString* error) {
-  if (subject != nullptr) *subject = nullptr;
+QzbString qzbAuthServerLocation() {
   QzbString location;
   QzbConfigOptions* options = defaultOptions();
   if (options == nullptr ||
-      !options->getOption(QzbString("BASE/AUTH_SERVER_LOC", true), &location)) {
+      !options->getOption(QzbString(qzbopt::kAuthServerLocation, true), &location)) {
     location.assign("");
   }
   location.trim(true, true);
+  return location;
+}
+
+bool qzbSubjectAuthenticate(const QzbString& user, const QzbString& password, ASSubject** subject,
+                            QzbString* error) {
+  if (subject != nullptr) *subject = nullptr;
+  const QzbString location = qzbAuthServerLocation();
   const auto bytes = [](const QzbString& text) {
-    return text.isNull() ? 0 : static_cast<int>(text.cStrSize() - 1);
+    return static_cast<int>(QzbStringAccess::bytes(text).size());
   };
   ASSubject* made = nullptr;
   const int rc = asAuthenticate(location.asCstr(), bytes(location), user.asCstr(), bytes(user),
@@ -132,36 +142,44 @@ bool qzbSubjectSet(ASSubject* subject, QzbString* error) {
     setError(error, QzbString("There is no subject to install.", true));
     return false;
   }
+  if (!qzbGlobalLockExists()) {  // the library is not initialised
+    setError(error, QzbString("Failed to initialize process wide subject.", true));
+    return false;
+  }
   for (;;) {
-    QZB_SubjectSingleton holder(subject);
-    bool created = false;
-    if (!holder.initialize(&created)) {
-      setError(error, QzbString("Failed to initialize process wide subject.", true));
-      return false;
-    }
-    if (created) break;
-    const bool installed = holder.instance() != nullptr;
-    holder.terminate();
-    if (installed) {
+    const Installed outcome = install(subject);
+    if (outcome == Installed::kDone) break;
+    if (outcome == Installed::kTaken) {
       setError(error, QzbString("A process wide subject is already assigned.", true));
       return false;
     }
-    // The empty record of a look-up on another thread, about to be given back: no subject
-    // is installed, so try again once it is gone.
+    // The last holder of the old subject is destroying it: try again once it is gone.
     std::this_thread::yield();
   }
-  publishName(subject);
   clearError(error);
   return true;
 }
 
 ASSubject* qzbSubjectAccess() {
-  QZB_SubjectSingleton holder(nullptr);
-  return attach(holder);
+  long count = references.load(std::memory_order_relaxed);
+  do {
+    if (count <= 0) return nullptr;
+  } while (!references.compare_exchange_weak(count, count + 1, std::memory_order_acquire,
+                                             std::memory_order_relaxed));
+  return current.load(std::memory_order_relaxed);
 }
 
 void qzbSubjectRelease() {
-  QZB_SubjectSingleton(nullptr).cleanupOnly();
+  long count = references.load(std::memory_order_relaxed);
+  for (;;) {
+    if (count <= 0) return;  // nothing installed: nothing to give back
+    const long next = count == 1 ? kDestroying : count - 1;
+    if (references.compare_exchange_weak(count, next, std::memory_order_acq_rel,
+                                         std::memory_order_relaxed)) {
+      break;
+    }
+  }
+  if (count == 1) destroyInstalled();
 }
 
 bool qzbSubjectInfo(bool refresh, QzbSubjectInfoParm* info, QzbString* error) {
@@ -174,14 +192,12 @@ bool qzbSubjectInfo(bool refresh, QzbSubjectInfoParm* info, QzbString* error) {
     info->secondFlag = false;
   }
   clearError(error);
-  QZB_SubjectSingleton holder(nullptr);
-  ASSubject* subject = attach(holder);
+  ASSubject* subject = qzbSubjectAccess();
   if (subject == nullptr) return false;
-  // Threads that describe or refresh the one subject at once take turns.
-  holder.lock();
+  std::unique_lock<std::mutex> turn(useLock());
   if (refresh && asSubjectRefresh(subject, now()) != 0) {
     setError(error, QzbString(asSubjectGetErrorMessage(subject), false));
-    holder.unlock();
+    turn.unlock();
     qzbSubjectRelease();
     return false;
   }
@@ -192,7 +208,7 @@ bool qzbSubjectInfo(bool refresh, QzbSubjectInfoParm* info, QzbString* error) {
     info->authenticationTime.assign(asSubjectGetAuthTime(subject));
     info->connected = asSubjectConnected(subject) != 0;
   }
-  holder.unlock();
+  turn.unlock();
   qzbSubjectRelease();
   return true;
 }
@@ -201,13 +217,12 @@ bool qzbSubjectCredentials(const QzbString& domain, QzbString& user, QzbString& 
                            QzbString* error) {
   user.setNull();
   password.setNull();
-  QZB_SubjectSingleton holder(nullptr);
-  ASSubject* subject = attach(holder);
+  ASSubject* subject = qzbSubjectAccess();
   if (subject == nullptr) {
     setError(error, QzbString("There is not a process wide subject", true));
     return false;
   }
-  holder.lock();
+  std::unique_lock<std::mutex> turn(useLock());
   ASPrincipals* principals = nullptr;
   bool found = false;
   if (asSubjectPrincipals(subject, &principals) != 0) {
@@ -229,13 +244,13 @@ bool qzbSubjectCredentials(const QzbString& domain, QzbString& user, QzbString& 
     }
   }
   if (principals != nullptr) asPrincipalsDestroy(principals);
-  holder.unlock();
+  turn.unlock();
   qzbSubjectRelease();
   return found;
 }
 
 bool qzbSubjectDecodePW(const QzbString& encoded, QzbString& decoded, QzbString* error) {
-  const unsigned int bytes = encoded.isNull() ? 0 : encoded.cStrSize() - 1;
+  const auto bytes = static_cast<unsigned int>(QzbStringAccess::bytes(encoded).size());
   char stackBuffer[kStackBufferBytes];
   char* buffer = stackBuffer;
   int capacity = kStackBufferBytes - 1;

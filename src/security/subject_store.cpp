@@ -7,6 +7,8 @@
 #include "qzbase/config.h"
 #include "qzbase/subject.h"
 #include "src/core/no_throw.h"
+#include "src/security/subject_internal.h"
+#include "src/text/string_internal.h"
 
 namespace {
 
@@ -14,20 +16,13 @@ void setError(QzbString* error, const std::string& text) {
   if (error != nullptr) error->assign(text.c_str());
 }
 
-std::string bytesOf(const QzbString& text) {
-  return text.isNull() ? std::string() : std::string(text.asCstr(), text.cStrSize() - 1);
+std::string copyOf(const QzbString& text) {
+  return std::string(QzbStringAccess::bytes(text));
 }
 
 // The store's path from the option; false with the reason in `*error`.
 bool storePath(std::string& path, QzbString* error) {
-  QzbString location;
-  QzbConfigOptions* options = qzbGetConfigOptions(QzbString());
-  if (options == nullptr ||
-      !options->getOption(QzbString("BASE/AUTH_SERVER_LOC", true), &location)) {
-    location.assign("");
-  }
-  location.trim(true, true);
-  const std::string text = bytesOf(location);
+  const std::string text = copyOf(qzbAuthServerLocation());
   std::string problem;
   if (np_as_location_parse(text.data(), text.size(), path, problem)) return true;
   setError(error, problem);
@@ -49,8 +44,8 @@ bool qzbAuthSetUser(const QzbString& user, const QzbString& domain, const QzbStr
     std::string path;
     std::string problem;
     if (!storePath(path, error)) return false;
-    const std::size_t length = password.isNull() ? 0 : password.cStrSize() - 1;
-    if (np_as_admin_set_user(path, bytesOf(user), bytesOf(domain), password.asCstr(), length, added,
+    const std::size_t length = QzbStringAccess::bytes(password).size();
+    if (np_as_admin_set_user(path, copyOf(user), copyOf(domain), password.asCstr(), length, added,
                              problem)) {
       return true;
     }
@@ -66,8 +61,8 @@ bool qzbAuthSetCredential(const QzbString& user, const QzbString& domain,
     std::string path;
     std::string problem;
     if (!storePath(path, error)) return false;
-    const std::size_t length = password.isNull() ? 0 : password.cStrSize() - 1;
-    if (np_as_admin_set_credential(path, bytesOf(user), bytesOf(domain), bytesOf(domainUser),
+    const std::size_t length = QzbStringAccess::bytes(password).size();
+    if (np_as_admin_set_credential(path, copyOf(user), copyOf(domain), copyOf(domainUser),
                                    password.asCstr(), length, problem)) {
       return true;
     }
@@ -89,10 +84,9 @@ bool qzbAuthListUsers(std::vector<QzbAuthUserEntry>& users, QzbString* error) {
     }
     for (const np_as_user& user : store.users) {
       QzbAuthUserEntry entry{copy(user.name), copy(user.domain), copy(user.resolved), {}};
-      for (const np_as_credential& credential : store.credentials) {
-        if (credential.user == user.name) {
-          entry.credentials.push_back({copy(credential.domain), copy(credential.domainUser)});
-        }
+      for (const std::size_t position : store.credentialsOf(user.name)) {
+        const np_as_credential& credential = store.credentials[position];
+        entry.credentials.push_back({copy(credential.domain), copy(credential.domainUser)});
       }
       users.push_back(entry);
     }

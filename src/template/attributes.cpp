@@ -17,7 +17,7 @@ struct QzbParse::Entries {
 namespace {
 
 // The exact bytes of `text`, as a string of its own.
-QzbString bytesOf(std::string_view text) {
+QzbString stringOf(std::string_view text) {
   QzbString s;
   QzbStringAccess::doAssign(s, text.data(), -1, static_cast<int>(text.size()));
   return s;
@@ -64,7 +64,7 @@ bool QzbParse::parse(const QzbString& text) {
       std::size_t end = bytes.find(';', start);
       if (end == std::string_view::npos) end = bytes.size();
       if (end > start) {
-        QzbString piece = bytesOf(bytes.substr(start, end - start));
+        QzbString piece = stringOf(bytes.substr(start, end - start));
         piece.trim(true, true);
         QzbString entry;
         getUnEscapeStringFromURI(piece, &entry);
@@ -123,9 +123,9 @@ bool QzbParse::getAttribute(int index, QzbString* name, QzbString* value) {
     *value = entry;
     return true;
   }
-  if (split + 1 < e.size()) *value = bytesOf(e.substr(split + 1));
+  if (split + 1 < e.size()) *value = stringOf(e.substr(split + 1));
   if (split > 0) {
-    *name = bytesOf(e.substr(0, split));
+    *name = stringOf(e.substr(0, split));
     name->trim(true, true);
   }
   return true;

@@ -8,6 +8,7 @@
 #include "qzbase/mempool.h"
 #include "src/text/string_builder.h"
 #include "src/text/string_internal.h"
+#include "src/text/text_bytes.h"
 #include "src/uri/uri_internal.h"
 
 using namespace qzb_uri;
@@ -32,6 +33,18 @@ bool isReserved(unsigned char c, const char* reserved, int64 reservedLength) {
     if (static_cast<unsigned char>(reserved[i]) == c) return true;
   }
   return false;
+}
+
+// Whether every byte of `text` is ASCII, sixteen at a time.
+bool isAsciiText(std::string_view text) {
+  std::size_t i = 0;
+  for (; i + sizeof(qzb_text::Block) <= text.size(); i += sizeof(qzb_text::Block)) {
+    if (!qzb_text::allAscii(qzb_text::loadBlock(text.data() + i))) return false;
+  }
+  for (; i < text.size(); ++i) {
+    if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
+  }
+  return true;
 }
 
 void addEscape(QzbStringBuilder& out, unsigned char c) {
@@ -184,6 +197,12 @@ bool getEscapeStringForURI(const QzbString& in, const char* reserved, int64 rese
     return true;
   }
   const std::string_view text = QzbStringAccess::bytes(in);
+  // ASCII text without reserved characters passes as it is, shared.
+  if (reservedLength <= 0 && isAsciiText(text)) {
+    bool failed = false;
+    out->append(in, &failed);
+    return !failed;
+  }
   QzbStringBuilder built(static_cast<unsigned int>(text.size()));
   bool complete = true;
   // Bytes that pass unchanged are added as one run.

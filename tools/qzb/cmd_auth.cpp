@@ -31,35 +31,30 @@ QzbString text(const std::string& value) {
   return result;
 }
 
-// Reads the password, and for a new one asks for it a second time at a terminal.
-bool readPassword(const char* verb, const std::string& prompt, bool confirm, qzb::Secret& secret) {
+// Reads the password, and for a new one asks for it a second time at a terminal. Returns 0,
+// or the exit code of the failure (128 + the signal's number when a signal ended a prompt).
+int readPassword(const char* verb, const std::string& prompt, bool confirm, qzb::Secret& secret) {
   std::string problem;
-  if (!secret.read(prompt.c_str(), problem)) {
+  const auto failedRead = [&] {
     fail(verb, problem);
-    return false;
-  }
-  if (secret.empty()) {
-    fail(verb, "the password must not be empty");
-    return false;
-  }
+    const int signalCode = qzb::Secret::signalExitCode();
+    return signalCode != 0 ? signalCode : 1;
+  };
+  if (!secret.read(prompt.c_str(), problem)) return failedRead();
+  if (secret.empty()) return fail(verb, "the password must not be empty");
   if (confirm && qzbInputIsTerminal()) {
     qzb::Secret again;
-    if (!again.read("Repeat the password: ", problem)) {
-      fail(verb, problem);
-      return false;
-    }
-    if (!again.equals(secret)) {
-      fail(verb, "the two passwords differ");
-      return false;
-    }
+    if (!again.read("Repeat the password: ", problem)) return failedRead();
+    if (!again.equals(secret)) return fail(verb, "the two passwords differ");
   }
-  return true;
+  return 0;
 }
 
 int addUser(const AuthArguments& arguments) {
   qzb::Secret password;
-  if (!readPassword("add-user", "Password for " + arguments.user + ": ", true, password)) {
-    return 1;
+  if (const int failed =
+          readPassword("add-user", "Password for " + arguments.user + ": ", true, password)) {
+    return failed;
   }
   bool added = false;
   QzbString error;
@@ -75,10 +70,11 @@ int addUser(const AuthArguments& arguments) {
 
 int setCredential(const AuthArguments& arguments) {
   qzb::Secret password;
-  if (!readPassword("set-credential",
-                    "Password of " + arguments.domainUser + " in " + arguments.domain + ": ", true,
-                    password)) {
-    return 1;
+  if (const int failed =
+          readPassword("set-credential",
+                       "Password of " + arguments.domainUser + " in " + arguments.domain + ": ",
+                       true, password)) {
+    return failed;
   }
   QzbString error;
   if (!qzbAuthSetCredential(text(arguments.user), text(arguments.domain),
@@ -92,7 +88,10 @@ int setCredential(const AuthArguments& arguments) {
 
 int login(const AuthArguments& arguments) {
   qzb::Secret password;
-  if (!readPassword("login", "Password for " + arguments.user + ": ", false, password)) return 1;
+  if (const int failed =
+          readPassword("login", "Password for " + arguments.user + ": ", false, password)) {
+    return failed;
+  }
   QzbString error;
   if (!qzbSubjectAuthenticate(text(arguments.user), QzbString(password.text(), true), nullptr,
                               &error)) {

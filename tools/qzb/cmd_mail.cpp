@@ -38,7 +38,8 @@ qzb::RegisterCommand mail([](CLI::App& app) {
   command
       ->add_option("--command", options->commandTemplate,
                    "The mail command: %T becomes the receiver, %B the message file, each as "
-                   "one shell word; any output of the command is an error")
+                   "one shell word; any output of the command, or an exit code other than 0, "
+                   "is an error")
       ->required();
   command->add_option("--tmpdir", options->temporaryDirectory,
                       "Where the message file is made (default: TMPDIR or /tmp)");
@@ -48,6 +49,11 @@ qzb::RegisterCommand mail([](CLI::App& app) {
       const std::string directory = options->temporaryDirectory.empty()
                                         ? defaultTemporaryDirectory()
                                         : options->temporaryDirectory;
+      if (options->commandTemplate.find("%B") == std::string::npos) {
+        std::fprintf(stderr,
+                     "qzb mail: warning: the mail command has no %%B: it never reads the "
+                     "message\n");
+      }
       QzbEmail mail;
       if (!mail.initialize(QzbString(directory.c_str(), true),
                            QzbString(options->commandTemplate.c_str(), true))) {
@@ -71,6 +77,7 @@ qzb::RegisterCommand mail([](CLI::App& app) {
       if (mail.getExitCode() != 0) {
         std::fprintf(stderr, "qzb mail: the mail command ended with exit code %d\n",
                      mail.getExitCode());
+        return 1;
       }
       return 0;
     });

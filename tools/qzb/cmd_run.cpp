@@ -1,4 +1,5 @@
-// qzb run: runs a program through QzbExecute and prints its output log and error message.
+// qzb run: runs a program through QzbExecute, prints its captured output or the reason of a
+// failure, and exits with the program's exit status.
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
@@ -9,6 +10,10 @@
 #include "command.h"
 
 namespace {
+
+// The exit status of qzb run when the program could not be run or its status not be had.
+constexpr int kNotRunStatus = 125;
+constexpr int kTimeLimitStatus = 124;
 
 struct RunOptions {
   bool shell = false;
@@ -23,9 +28,15 @@ qzb::RegisterCommand run([](CLI::App& app) {
       app.add_subcommand("run", "Run PROGRAM with ARGS and print its output log and error message");
   auto options = std::make_shared<RunOptions>();
   command->add_flag("--shell", options->shell,
-                    "Run through /bin/sh -c (words with a space are put between double quotes)");
+                    "Run through /bin/sh -c: the words make a shell command line ($(...), "
+                    "`...`, ; and variables in them act; words with a space are put between "
+                    "double quotes). Without it every word reaches PROGRAM unchanged, the "
+                    "safe form");
   command->add_flag("--capture", options->capture,
                     "Capture standard output and error (at most 8191 bytes, as one line)");
+  command->footer(
+      "Exit status: the program's own; 128 + N when signal N ended it; 124 when the time "
+      "limit ended it; 125 when it could not be run.");
   command
       ->add_option("--timeout", options->timeout,
                    "End the program and all it started after S seconds (0: no limit)")
@@ -45,13 +56,16 @@ qzb::RegisterCommand run([](CLI::App& app) {
         execute.addEnvironment(QzbString(entry.c_str(), true));
       }
       const bool ran = execute.run(options->shell, options->capture, options->timeout);
-      const QzbString log = execute.getOutputLog();
-      if (!log.isNull()) std::printf("%s\n", log.asCstr());
-      if (!ran) {
+      if (execute.isOutputCaptured()) std::printf("%s\n", execute.getOutputLog().asCstr());
+      const int status = execute.getExitCode();
+      if (ran) return status;
+      if (status == kTimeLimitStatus) {
+        std::fprintf(stderr, "qzb run: the time limit of %d seconds was reached\n",
+                     options->timeout);
+      } else {
         std::fprintf(stderr, "qzb run: %s\n", execute.getErrorMessage().asCstr());
-        return 1;
       }
-      return 0;
+      return status >= 0 ? status : kNotRunStatus;
     });
   });
 });

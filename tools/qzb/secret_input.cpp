@@ -17,6 +17,12 @@ bool Secret::read(const char* prompt, std::string& problem) {
   return false;
 }
 
+int Secret::signalExitCode() {
+  constexpr int kSignalExitBase = 128;
+  const int signal = qzbReadPasswordSignal();
+  return signal != 0 ? kSignalExitBase + signal : 0;
+}
+
 bool Secret::equals(const Secret& other) const {
   return std::strcmp(buffer_, other.buffer_) == 0;
 }

@@ -17,6 +17,9 @@ class Secret {
   // Reads one line as the password, after `prompt` at a terminal; false with the reason in
   // `problem`.
   bool read(const char* prompt, std::string& problem);
+  // After a failed read: the exit code for the signal that ended the prompt (128 + its
+  // number), or 0 when no signal did.
+  static int signalExitCode();
   // The text, terminated; it lives as long as this object.
   const char* text() const { return buffer_; }
   bool empty() const { return buffer_[0] == '\0'; }
