@@ -20,6 +20,11 @@ inline bool present(const QzbString& s) {
   return s.length() > 0;
 }
 
+// Whether `scheme` is `name`; case-sensitive, as the schemes are compared everywhere.
+inline bool isScheme(const QzbString& scheme, std::string_view name) {
+  return !scheme.isNull() && QzbStringAccess::bytes(scheme) == name;
+}
+
 // Scheme, server and path of a URI string by the generic rules: scheme before the first
 // ":", server between the following "//" and the next "/", path after that "/". Parts that
 // cannot be found are null, as are an empty scheme and an empty server; "?" and "#" stay in
