@@ -208,6 +208,29 @@ TEST_F(EmailTest, AddressWithALineBreakOrControlCharacterIsRefused) {
   }
 }
 
+// A long address list folds at its spaces, also inside a quote left open; a word no line
+// can hold is refused rather than written past what mail servers take.
+TEST_F(EmailTest, LongAddressHeadersFoldOrAreRefused) {
+  std::string openQuote = "\"Open";
+  for (int i = 0; i < 200; ++i) openQuote += " u" + std::to_string(i) + "@x.org,";
+  ComposingEmail folded;
+  ASSERT_TRUE(folded.initialize(text(directory_.string()), text("true")));
+  folded.setTo(text(openQuote));
+  folded.setSubject(text("s"));
+  const std::vector<std::string> lines = compose(folded);
+  ASSERT_GT(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 998u);
+
+  ComposingEmail refused;
+  ASSERT_TRUE(refused.initialize(text(directory_.string()), text("true")));
+  refused.setTo(text(std::string(1200, 'a') + "@x.org"));
+  refused.setSubject(text("s"));
+  EXPECT_FALSE(refused.writeEmailTextFile());
+  EXPECT_STREQ(refused.getErrorMessage().asCstr(),
+               "The mail header 'To' holds a word too long for a line of 998 characters: it "
+               "cannot be written as addresses.");
+}
+
 TEST_F(EmailTest, MissingToOrSubjectStopsTheComposition) {
   ComposingEmail noTo;
   ASSERT_TRUE(noTo.initialize(text(directory_.string()), text("true")));

@@ -96,6 +96,11 @@ class FoldedHeader {
     if (needsEncodedWords(value) || value.starts_with(' ') || value.starts_with('\t')) {
       return false;
     }
+    addFoldedWords(value);
+    return fitsLines();
+  }
+  // Appends " " and the text as it is, folded before its spaces.
+  void addFoldedWords(std::string_view value) {
     add(" ");
     std::size_t at = 0;
     while (at < value.size()) {
@@ -110,8 +115,9 @@ class FoldedHeader {
       }
       at = end;
     }
-    return longestLine() <= kMaxLineCharacters;
   }
+  // Whether every line is within the 998 characters that mail servers take.
+  bool fitsLines() const { return longestLine() <= kMaxLineCharacters; }
   // Appends encoded words, separated by spaces, one piece each.
   void addEncodedWords(std::string_view words) {
     std::size_t at = 0;
@@ -195,7 +201,7 @@ bool holdsControlCharacter(const char* text) {
   return false;
 }
 
-std::string addressHeader(const char* name, std::string_view list) {
+FoldedHeader addressHeader(const char* name, std::string_view list) {
   FoldedHeader line(name);
   const std::vector<std::string_view> addresses = splitAddresses(list);
   for (std::size_t i = 0; i < addresses.size(); ++i) {
@@ -207,7 +213,7 @@ std::string addressHeader(const char* name, std::string_view list) {
     }
     const std::size_t angle = address.rfind('<');
     if (angle == std::string_view::npos || address.back() != '>' || angle == 0) {
-      line.add(std::string(" ").append(address));
+      line.addFoldedWords(address);
       continue;
     }
     std::string_view displayName = address.substr(0, angle);
@@ -215,11 +221,11 @@ std::string addressHeader(const char* name, std::string_view list) {
     if (needsEncodedWords(displayName)) {
       line.addEncodedWords(encodedWords(unquotedName(displayName)));
     } else {
-      line.add(std::string(" ").append(displayName));
+      line.addFoldedWords(displayName);
     }
     line.add(std::string(" ").append(address.substr(angle)));
   }
-  return line.text();
+  return line;
 }
 
 // A file name that can stand between double quotes: printable ASCII without '"' and '\'.
@@ -432,7 +438,12 @@ struct QzbEmail::State {
       return false;
     }
     try {
-      return writeHeader(name, addressHeader(name, value));
+      const FoldedHeader line = addressHeader(name, value);
+      if (!line.fitsLines()) {
+        errorMessage = qzbMessage(kSource, qzbmsg::base::kMailAddressTooLong, name);
+        return false;
+      }
+      return writeHeader(name, line.text());
     } catch (const std::bad_alloc&) {
       errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
       return false;
