@@ -151,8 +151,8 @@ TEST(FioReplace, FailureAtAnyStepLeavesTheTargetAndNoTemporaryFile) {
     void (*inject)();
   } steps[] = {
       {"fchmod", [] { np_os().fchmod = [](int, mode_t) { return errno = EIO, -1; }; }},
-      {"fsync", [] { np_os().fsync = [](int) { return errno = EIO, -1; }; }},
-      {"rename", [] { np_os().rename = [](const char*, const char*) { return errno = EIO, -1; }; }},
+      {"fsync", [] { np_os().fsync = failingFsync; }},
+      {"rename", [] { np_os().rename = failingRename; }},
   };
   for (const auto& step : steps) {
     SCOPED_TRACE(step.step);

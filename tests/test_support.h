@@ -12,7 +12,6 @@
 #include <fstream>
 #include <iterator>
 #include <random>
-#include <sstream>
 #include <string>
 
 #include "platform/os/os.h"
@@ -143,6 +142,16 @@ inline bool runningAsRoot() {
 
 // A read that always fails as a broken device does.
 inline ssize_t failingRead(int, void*, size_t) {
+  errno = EIO;
+  return -1;
+}
+
+// A flush and a rename that fail as on a broken device.
+inline int failingFsync(int) {
+  errno = EIO;
+  return -1;
+}
+inline int failingRename(const char*, const char*) {
   errno = EIO;
   return -1;
 }
