@@ -259,6 +259,26 @@ TEST_F(StringCoreTest, GrowthDoublesCapacity) {
   QzbStringAccess::freeRecord(fresh);
 }
 
+// A fresh text whose buffer fits with its record in a 256-byte block takes one pool block;
+// a longer one takes a block of its own.
+TEST_F(StringCoreTest, FreshTextsUpToTheThirdBlockTakeOneBlock) {
+  const struct {
+    std::size_t bytes;
+    long blocks;
+  } cases[] = {{1, 1}, {23, 1}, {40, 1}, {100, 1}, {200, 2}, {600, 2}, {2000, 2}};
+  for (const auto& c : cases) {
+    const long before = qzbMemPoolBlocksInUse();
+    QzbString s;
+    s.assign(std::string(c.bytes, 'x').c_str());
+    EXPECT_EQ(qzbMemPoolBlocksInUse() - before, c.blocks) << c.bytes << " bytes";
+    EXPECT_EQ(std::strlen(s.asCstr()), c.bytes);
+    // The text grows out of its block and back into a buffer of its own.
+    s.append(std::string(c.bytes + 300, 'y').c_str(), nullptr);
+    EXPECT_EQ(s.length(), 2 * c.bytes + 300);
+    EXPECT_EQ(qzbMemPoolBlocksInUse() - before, 2) << c.bytes << " bytes, grown";
+  }
+}
+
 TEST_F(StringCoreTest, TruncateAndSetNull) {
   QzbString s;
   s.assign("a\xC3\xA9\xE2\x82\xAC");

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "library_fixture.h"
@@ -44,7 +45,7 @@ std::vector<std::string> readLines(QzbTxtFile& file, unsigned int size = 1024) {
 
 struct EncodingCase {
   int encoding;
-  const char* mark;  // the bytes a new file starts with
+  std::string_view mark;  // the bytes a new file starts with
   const char* text;
 };
 
@@ -56,8 +57,8 @@ TEST_F(TxtFileTest, EncodingsRoundTrip) {
       {NP_ENC_UTF8, "\xEF\xBB\xBF", kMixed},
       {NP_ENC_UTF16LE, "\xFF\xFE", kMixed},
       {NP_ENC_UTF16BE, "\xFE\xFF", kMixed},
-      {NP_ENC_UTF32LE, std::string("\xFF\xFE\0\0", 4).c_str(), kMixed},
-      {NP_ENC_UTF32BE, std::string("\0\0\xFE\xFF", 4).c_str(), kMixed},
+      {NP_ENC_UTF32LE, std::string_view("\xFF\xFE\0\0", 4), kMixed},
+      {NP_ENC_UTF32BE, std::string_view("\0\0\xFE\xFF", 4), kMixed},
       {NP_ENC_LATIN1, "", "caf\xC3\xA9 \xC3\xBC\xC3\x9F"},
       {NP_ENC_WINDOWS1252, "", "\xE2\x82\xAC 5 \xE2\x80\x9Cquoted\xE2\x80\x9D"},
       {NP_ENC_SHIFT_JIS, "", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E abc"},
@@ -73,9 +74,7 @@ TEST_F(TxtFileTest, EncodingsRoundTrip) {
     ASSERT_TRUE(out.write("last"));
     ASSERT_TRUE(out.close());
     const std::string bytes = takeFile(path);
-    const std::string mark = c.encoding == NP_ENC_UTF32LE   ? std::string("\xFF\xFE\0\0", 4)
-                             : c.encoding == NP_ENC_UTF32BE ? std::string("\0\0\xFE\xFF", 4)
-                                                            : std::string(c.mark);
+    const std::string mark(c.mark);
     EXPECT_EQ(bytes.substr(0, mark.size()), mark);
     EXPECT_EQ(bytes.find("\r"), std::string::npos);
 

@@ -170,6 +170,28 @@ TEST_F(UriTextTest, UnescapingLongInputsUsesTheHeap) {
   qzbMemPoolFailRequest(0);
 }
 
+// Every URI object and its parts come from the memory pool: when the first request fails
+// (the object's) no URI is made, a failure at any later one still gives a URI, and nothing
+// is left in use once it is released.
+TEST_F(UriTextTest, ParsedUrisLiveInThePool) {
+  for (const char* text : {"qzr://main/jobs/daily/load(Job)", "qzd://sales.ODBC/cat/dbo/orders/id",
+                           "http://host/a/b"}) {
+    const QzbString in = owned(text);
+    const long before = qzbMemPoolBlocksInUse();
+    qzbMemPoolFailRequest(1);
+    EXPECT_EQ(getURIFromURIString(in), nullptr) << text;
+    qzbMemPoolFailRequest(0);
+    for (int n = 2; n < 12; ++n) {
+      qzbMemPoolFailRequest(n);
+      QzURI* uri = getURIFromURIString(in);
+      qzbMemPoolFailRequest(0);
+      ASSERT_NE(uri, nullptr) << text << " failing request " << n;
+      uri->release();
+      EXPECT_EQ(qzbMemPoolBlocksInUse(), before) << text << " failing request " << n;
+    }
+  }
+}
+
 // Escaping with "%" reserved and unescaping give back any text; over arbitrary bytes the
 // escaped part is the text before the first invalid sequence.
 TEST_F(UriTextTest, EscapeAndUnescapeRoundTrip) {

@@ -80,7 +80,7 @@ constexpr int QzbTxtFileLineLimitBytes = 64 << 20;
 class QZB_EXPORT QzbTxtFile {
  public:
   /// How open opens the file.
-  enum Mode {
+  enum Mode : int {
     Read = 0,    ///< read an existing file
     Write = 1,   ///< empty the file (creating it) and write
     Append = 2,  ///< keep the contents (creating the file) and write behind them

@@ -89,6 +89,7 @@ const np_os_calls kSystemCalls = {
     .dlsym = ::dlsym,
     .dlclose = ::dlclose,
     .dlerror = ::dlerror,
+    .dladdr = ::dladdr,
     .clock_gettime = ::clock_gettime,
     .getrandom = ::getrandom,
 };

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -90,6 +91,8 @@ struct np_os_calls {
   void* (*dlsym)(void* module, const char* name);
   int (*dlclose)(void* module);
   char* (*dlerror)();
+  // The module (shared library or executable) that holds `address`.
+  int (*dladdr)(const void* address, Dl_info* info);
   // Clocks and random numbers.
   int (*clock_gettime)(clockid_t clock, struct timespec* time);
   ssize_t (*getrandom)(void* buffer, size_t size, unsigned int flags);

@@ -57,3 +57,17 @@ void np_dso_unload(np_dso_handle handle) {
   if (handle->module != nullptr) np_os().dlclose(handle->module);
   delete handle;
 }
+
+int np_dso_self_path(char* buffer, int size) {
+  if (buffer == nullptr || size <= 0) return 1;
+  buffer[0] = '\0';
+  Dl_info info{};
+  if (np_os().dladdr(reinterpret_cast<const void*>(&np_dso_self_path), &info) == 0 ||
+      info.dli_fname == nullptr) {
+    return 1;
+  }
+  const std::size_t length = std::strlen(info.dli_fname);
+  if (length == 0 || length >= static_cast<std::size_t>(size)) return 1;
+  std::memcpy(buffer, info.dli_fname, length + 1);
+  return 0;
+}

@@ -27,3 +27,7 @@ const char* np_dso_loaderr(np_dso_handle handle);
 void* np_dso_getsym(np_dso_handle handle, const char* name);
 // Unloads a loaded module and releases the handle (a null handle is ignored).
 void np_dso_unload(np_dso_handle handle);
+// The path of the file that holds this code: the shared library when the library is linked
+// shared, the executable when it is linked in. 0 on success; non-zero when it is unknown or
+// does not fit (the buffer then holds "").
+int np_dso_self_path(char* buffer, int size);

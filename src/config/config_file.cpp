@@ -200,7 +200,9 @@ class EntryTable {
 
 }  // namespace
 
-struct QzbConfigFile::State {
+// Nested in an exported class but not part of the interface: its out-of-line members stay
+// out of the dynamic symbol table.
+struct __attribute__((visibility("hidden"))) QzbConfigFile::State {
   int lineCounter = 0;
   std::deque<LineRecord> lines;  // by line number
   EntryTable entries;

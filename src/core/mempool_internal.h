@@ -16,3 +16,6 @@ long qzbMemPoolBlocksInUse();
 inline constexpr unsigned int qzbMemPoolSmallestBlock = 16;
 // The block of every request above the smallest block, up to this size.
 inline constexpr unsigned int qzbMemPoolSecondBlock = 64;
+// The blocks of the two larger classes; requests beyond the largest block go to the heap.
+inline constexpr unsigned int qzbMemPoolThirdBlock = 256;
+inline constexpr unsigned int qzbMemPoolLargestBlock = 1024;

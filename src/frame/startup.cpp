@@ -18,6 +18,7 @@
 #include "qzbase/directory.h"
 #include "src/core/message_ids.h"
 #include "src/core/no_throw.h"
+#include "src/frame/install_location.h"
 #include "src/frame/lifecycle_internal.h"
 #include "src/frame/startup_internal.h"
 #include "src/frame/startup_options.h"
@@ -106,7 +107,14 @@ class Startup {
 
   QzbString macrosPath() const { return join(etc_, "macros"); }
   QzbString temporary() const { return option(options_, qzbopt::kTempVariable); }
-  QzbString messagePath() const { return join(join(home_, "share"), "msg"); }
+  // The home's catalogue, or the one installed with the library when the home has none.
+  QzbString messagePath() const {
+    const QzbString own = join(join(home_, "share"), "msg");
+    np_fio_status status{};
+    if (np_fio_stat(own.asCstr(), &status) == 0) return own;
+    const QzbString installed = qzbInstalledCatalogue();
+    return installed.isNull() ? own : installed;
+  }
   QzbString executableDirectory() const { return text(qzbExecutableDirectoryText()); }
   QzbString library() const { return libraryPath(option(options_, qzbopt::kExePath)); }
   QzbString userRepositories() const {
@@ -360,7 +368,13 @@ bool loadDependencyModule() {
       options != nullptr ? option(options, qzbopt::kPluginPath) : QzbString();
   char name[255];
   np_dso_mkfname("qzbdeps31", name, sizeof name);
-  const QzbString path = qzbConcatPath(directory.isNull() ? text("") : directory, text(name));
+  QzbString path = qzbConcatPath(directory.isNull() ? text("") : directory, text(name));
+  np_fio_status status{};
+  if (np_fio_stat(path.asCstr(), &status) != 0) {
+    // Not in the plug-in directory: the module installed with the library, if there is one.
+    const QzbString installed = qzbInstalledModule(text(name));
+    if (!installed.isNull()) path = installed;
+  }
   qzlogWrite(logger, QZLOG_DEBUG, kSource, __LINE__, "Load %s", path.asCstr());
   np_dso_handle module = nullptr;
   const int loaded = np_dso_load(path.asCstr(), NP_DSO_LOAD_NOW, &module);

@@ -17,9 +17,11 @@ namespace {
 constexpr char emptyText[1] = {'\0'};
 constexpr std::uint64_t maxBytes = std::numeric_limits<std::uint32_t>::max() - 1;
 
-// Room for a short text in the record's own pool block, right after the record.
-constexpr unsigned int inlineCapacity = qzbMemPoolSecondBlock - sizeof(Record);
+// A buffer that fits with its record in a block of up to 256 bytes lies in that block,
+// right after the record, so that one request serves both. Larger buffers have blocks of
+// their own, so that a record never takes a block much larger than its text.
 static_assert(sizeof(Record) < qzbMemPoolSecondBlock && alignof(Record) <= 8);
+constexpr std::uint64_t largestInlineCapacity = qzbMemPoolThirdBlock - sizeof(Record);
 
 char* inlineBuffer(Record* record) {
   return reinterpret_cast<char*>(record + 1);
@@ -218,10 +220,10 @@ unsigned int QzbString::cStrSize() const {
 Record* QzbString::newString(unsigned int bytes) {
   const std::uint64_t capacity = std::uint64_t{bytes} + 1;
   if (capacity > std::numeric_limits<std::uint32_t>::max()) return nullptr;
-  // A short text's buffer lies in the record's own block, so that one request serves both.
-  const bool inlined = capacity <= inlineCapacity;
+  const bool inlined = capacity <= largestInlineCapacity;
   void* block;
-  if (!QzbMemPool::getBytes(sizeof(Record) + (inlined ? inlineCapacity : 0), &block))
+  if (!QzbMemPool::getBytes(static_cast<unsigned int>(sizeof(Record) + (inlined ? capacity : 0)),
+                            &block))
     return nullptr;
   Record* record = static_cast<Record*>(block);
   qzAtomInit(&record->references, 1);

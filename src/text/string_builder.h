@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "platform/chr/uchar.h"
 #include "platform/chr/utf8.h"
@@ -52,14 +53,15 @@ class QzbStringBuilder {
   // Counts the characters of the whole text at the end instead of adding up the pieces'.
   void recountAtEnd() { recount_ = true; }
 
-  // The string built: null when nothing was added or an allocation failed.
-  const QzbString& result() {
+  // The string built, moved out of the builder, so that handing it over takes no
+  // reference count change: null when nothing was added or an allocation failed.
+  QzbString result() {
     QzbString::InternalString* record = QzbStringAccess::record(result_);
     if (recount_ && record != nullptr) {
       record->characters = static_cast<unsigned int>(np_uchar_length(record->buffer));
       recount_ = false;
     }
-    return result_;
+    return std::move(result_);
   }
 
  private:

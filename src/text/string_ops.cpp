@@ -259,14 +259,24 @@ int QzbString::compare(const char* other, bool caseSensitive) const {
 
 // compare(other, false) of two records, inline where the ordering of sorted containers
 // needs it.
+// Whether 32 bytes can be read from the record's buffer. A buffer of its own is a pool
+// block of at least 64 bytes once it holds more than sixteen; a text kept in its record's
+// block has only the rest of that block, 24 bytes when the record took a 64-byte block.
+[[gnu::always_inline]] inline bool twoBlocksReadable(const Record* r) {
+  const bool inRecord = r->buffer == reinterpret_cast<const char*>(r + 1);
+  return !inRecord || sizeof(Record) + r->capacity > qzbMemPoolSecondBlock;
+}
+
 [[gnu::always_inline]] inline int compareRecordsFolded(const Record* a, const Record* b) {
   // Short texts in whole blocks, the shorter text's terminator compared too: a record's
-  // buffer is a pool block of at least sixteen bytes, and of at least 64 when it holds
-  // more than sixteen.
+  // buffer is a pool block of at least sixteen bytes (or the rest of the record's block,
+  // at least 24), and two blocks are read only where twoBlocksReadable says they can be.
   static_assert(qzbMemPoolSmallestBlock >= 16 && qzbMemPoolSecondBlock >= 32);
   const std::uint32_t shorter = std::min(a->bytes, b->bytes);
   int order = 0;
-  if (shorter < 32 && qzb_text::comparePaddedAsciiFolded(a->buffer, b->buffer, shorter + 1, &order))
+  const bool padded =
+      shorter < 16 || (shorter < 32 && twoBlocksReadable(a) && twoBlocksReadable(b));
+  if (padded && qzb_text::comparePaddedAsciiFolded(a->buffer, b->buffer, shorter + 1, &order))
     return order;
   return compareFolded(a->buffer, a->bytes, b->buffer, b->bytes);
 }

@@ -23,14 +23,15 @@ class CharView {
   std::string_view bytes() const { return bytes_; }
   int length() const { return singleBytes_ ? size() : np_uchar_nlength(bytes_.data(), size()); }
 
-  // Position of the first `needle` at or after character `from`, or -1.
-  int find(std::string_view needle, int from) const {
+  // Position of the first `needle` (a character or a text) at or after character `from`,
+  // or -1.
+  template <typename Needle>
+  int find(Needle needle, int from) const {
     if (from < 0) from = 0;
     const std::size_t start = offsetOf(from);
     if (start == std::string_view::npos) return -1;
     return positionOf(bytes_.find(needle, start));
   }
-  int find(char needle, int from) const { return find(std::string_view(&needle, 1), from); }
   // Position of the last `needle`, or -1.
   int rfind(char needle) const { return positionOf(bytes_.rfind(needle)); }
 
@@ -64,8 +65,13 @@ class CharView {
   int size() const { return static_cast<int>(bytes_.size()); }
   // Byte offset of character `index` (the end for the length), npos beyond the end.
   std::size_t offsetOf(int index) const {
-    if (singleBytes_)
+    if (singleBytes_) [[likely]]
       return index <= size() ? static_cast<std::size_t>(index) : std::string_view::npos;
+    return seek(index);
+  }
+  // offsetOf for a text with characters of several bytes, kept out of line so that the
+  // single-byte paths stay small enough to inline.
+  [[gnu::noinline]] std::size_t seek(int index) const {
     std::size_t offset = 0;
     for (int i = 0; i < index; ++i) {
       if (offset >= bytes_.size()) return std::string_view::npos;

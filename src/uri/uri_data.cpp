@@ -11,14 +11,10 @@ using qzb_uri::assignUnescaped;
 using qzb_uri::CharView;
 using qzb_uri::concat;
 using qzb_uri::DataComponents;
+using qzb_uri::isScheme;
 using qzb_uri::present;
 
 const QzbString kEmpty("", true);
-
-// Case-sensitive, as the schemes are compared everywhere.
-bool isScheme(const QzbString& scheme, std::string_view name) {
-  return !scheme.isNull() && QzbStringAccess::bytes(scheme) == name;
-}
 
 // Splits the server part at its first "." into the unescaped name before it and the type
 // after it as it stands; without a "." (or with one in front) all of it is the name and

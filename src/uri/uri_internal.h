@@ -2,7 +2,9 @@
 // raw text as fallback, and the implementation classes the factories create.
 #pragma once
 
+#include <cstddef>
 #include <initializer_list>
+#include <new>
 #include <string_view>
 
 #include "qzbase/uri.h"
@@ -16,6 +18,11 @@ inline const QzbString kBackSlash("\\", true);
 
 inline bool present(const QzbString& s) {
   return s.length() > 0;
+}
+
+// Whether `scheme` is `name`; case-sensitive, as the schemes are compared everywhere.
+inline bool isScheme(const QzbString& scheme, std::string_view name) {
+  return !scheme.isNull() && QzbStringAccess::bytes(scheme) == name;
 }
 
 // Scheme, server and path of a URI string by the generic rules: scheme before the first
@@ -54,8 +61,16 @@ QzbString escapedOrRaw(const QzbString& text);
 // Turns "\" into "/" in *text (left as it is when it has none); an empty text becomes null.
 void slashesInPlace(QzbString* text);
 
+// A base that takes the URI objects from the memory pool rather than the heap: parsing a
+// URI is common and short-lived, and the pool's blocks are cheaper to take and give back.
+// Only the non-throwing form exists, so every creation checks for null.
+struct PoolAllocated {
+  static void* operator new(std::size_t size, const std::nothrow_t&) noexcept;
+  static void operator delete(void* block) noexcept;
+};
+
 // The generic URI, for schemes other than the suite's own.
-class QzURIImpl final : public QzURI {
+class QzURIImpl final : public QzURI, public PoolAllocated {
  public:
   // Parsed by splitGeneric; the text is kept as given.
   explicit QzURIImpl(const QzbString& text);
@@ -85,7 +100,7 @@ class QzURIImpl final : public QzURI {
   QzbString fragment_;
 };
 
-class QzReposURIImpl final : public QzReposURI {
+class QzReposURIImpl final : public QzReposURI, public PoolAllocated {
  public:
   // Parsed by getPathURLComponentsFromString; the text is kept only when that succeeds.
   explicit QzReposURIImpl(const QzbString& text);
@@ -136,7 +151,7 @@ struct DataComponents {
   QzbString hostName;
 };
 
-class QzDataURIImpl final : public QzDataURI {
+class QzDataURIImpl final : public QzDataURI, public PoolAllocated {
  public:
   // Parsed by getDataURIComponentsFromString; on success the text is kept.
   explicit QzDataURIImpl(const QzbString& text);

@@ -96,7 +96,7 @@ bool getPathURLComponentsFromString(const QzbString& uri, QzbString* scheme, Qzb
   const GenericParts parts = splitGeneric(CharView(uri));
   if (scheme == nullptr) return false;
   assignScheme(scheme, parts.scheme);
-  if (scheme->compare("qzr", true) != 0) return false;
+  if (!isScheme(*scheme, "qzr")) return false;
   if (server != nullptr) assignUnescaped(server, parts.server);
   const CharView& p = parts.path;
   CharView name;

@@ -116,6 +116,16 @@ bool convertSlashes(const QzbString& in, const QzbString& from, const QzbString&
 
 namespace qzb_uri {
 
+void* PoolAllocated::operator new(std::size_t size, const std::nothrow_t&) noexcept {
+  void* block = nullptr;
+  if (!QzbMemPool::getBytes(static_cast<unsigned int>(size), &block)) return nullptr;
+  return block;
+}
+
+void PoolAllocated::operator delete(void* block) noexcept {
+  QzbMemPool::freeBytes(block);
+}
+
 QzbString concat(std::initializer_list<Piece> pieces) {
   std::size_t total = 0;
   for (const Piece& piece : pieces) total += piece.bytes.size();
