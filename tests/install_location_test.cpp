@@ -8,12 +8,12 @@
 #include <filesystem>
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
 #include "qzbase/messages.h"
 #include "qzbase/startup.h"
+#include "test_support.h"
 
 namespace {
 
