@@ -9,6 +9,7 @@
 
 #include "library_fixture.h"
 #include "platform/auth/as_admin.h"
+#include "platform/auth/as_client.h"
 #include "platform/auth/as_password.h"
 #include "platform/crypto/protect.h"
 #include "platform/sys/sysservices.h"
@@ -45,6 +46,15 @@ class AuthTest : public LibraryTest {
     QzbString value;
     if (!qzbGetConfigOptions(QzbString())->getOption(borrowed(key), &value)) return "(none)";
     return value.asCstr();
+  }
+  // A subject made by the client for `user`, not installed.
+  ASSubject* madeSubject(const std::string& user, const std::string& password) {
+    ASSubject* subject = nullptr;
+    EXPECT_EQ(asAuthenticate(location_.data(), static_cast<int>(location_.size()), user.data(),
+                             static_cast<int>(user.size()), password.data(),
+                             static_cast<int>(password.size()), 0, &subject),
+              0);
+    return subject;
   }
   void addUser(const std::string& user, const std::string& password,
                const std::string& domain = "CORP") {

@@ -14,14 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class ConfigFileTest : public LibraryTest {
+class ConfigFileTest : public ScratchFilesTest {
  protected:
-  QzbString file(const char* name, const std::string& content) {
-    putFile(scratch_.file(name), content);
-    return path(name);
-  }
-  QzbString path(const char* name) { return QzbString(scratch_.file(name).c_str(), false); }
-  std::string readAll(const char* name) { return takeFile(scratch_.file(name)); }
   // Reads `content`, applies `edit`, writes it back and returns what was written.
   std::string roundTrip(const std::string& content,
                         const std::function<void(QzbConfigFile&)>& edit = {}) {
@@ -42,11 +36,6 @@ class ConfigFileTest : public LibraryTest {
     }
     return text;
   }
-  std::size_t filesInDirectory() {
-    return static_cast<std::size_t>(std::distance(fs::directory_iterator(scratch_.path()), {}));
-  }
-
-  ScratchDirectory scratch_;
   SystemCallsRestored restored_;
 };
 
@@ -337,14 +326,11 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
        }},
       {"writing (disk full)",
        [] {
-         np_os().write = [](int, const void*, size_t) -> ssize_t {
-           errno = ENOSPC;
-           return -1;
-         };
+         diskLeft = 0;
+         np_os().write = fillingWrite;
        }},
-      {"flushing", [] { np_os().fsync = [](int) { return errno = EIO, -1; }; }},
-      {"renaming",
-       [] { np_os().rename = [](const char*, const char*) { return errno = EIO, -1; }; }},
+      {"flushing", [] { np_os().fsync = failingFsync; }},
+      {"renaming", [] { np_os().rename = failingRename; }},
   };
   for (const auto& step : steps) {
     QzbConfigFile config;
@@ -355,7 +341,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
     np_os_restore();
     EXPECT_GT(config.getErrorMessage().length(), 0u) << step.step;
     EXPECT_EQ(readAll("app.cfg"), old) << step.step;
-    EXPECT_EQ(filesInDirectory(), 1u) << step.step;
+    EXPECT_EQ(entriesIn(scratch_.path()), 1u) << step.step;
   }
   QzbConfigFile config;
   ASSERT_TRUE(config.read(target));
@@ -364,7 +350,7 @@ TEST_F(ConfigFileTest, FailedWriteLeavesTheOldFileWhole) {
   EXPECT_EQ(readAll("app.cfg"), "#keep me\nk=new\ntext line\n");
   EXPECT_EQ(fs::status(scratch_.file("app.cfg")).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-  EXPECT_EQ(filesInDirectory(), 1u);
+  EXPECT_EQ(entriesIn(scratch_.path()), 1u);
 }
 
 }  // namespace

@@ -12,15 +12,8 @@
 
 namespace {
 
-class ConfigOverlayTest : public LibraryTest {
+class ConfigOverlayTest : public ScratchFilesTest {
  protected:
-  QzbString file(const char* name, const std::string& content) {
-    putFile(scratch_.file(name), content);
-    return path(name);
-  }
-  QzbString path(const char* name) { return QzbString(scratch_.file(name).c_str(), false); }
-  std::string readAll(const char* name) { return takeFile(scratch_.file(name)); }
-
   // Base "#about a\na=1\nb=2\n" under overlay "b=3\nc=4\n".
   void readBoth(QzbConfigOverlay& overlay) {
     ASSERT_TRUE(overlay.readBase(file("base.cfg", "#about a\na=1\nb=2\n")));
@@ -42,8 +35,6 @@ class ConfigOverlayTest : public LibraryTest {
     }
     return text;
   }
-
-  ScratchDirectory scratch_;
 };
 
 TEST_F(ConfigOverlayTest, UnionOfBothFiles) {

@@ -7,6 +7,7 @@
 #include "qzbase/lifecycle.h"
 #include "src/config/config_options_internal.h"
 #include "src/core/mempool_internal.h"
+#include "test_support.h"
 
 class LibraryTest : public ::testing::Test {
  protected:
@@ -22,4 +23,19 @@ class LibraryTest : public ::testing::Test {
     EXPECT_EQ(qzbMemPoolBlocksInUse(), 0) << "memory-pool blocks leaked";
     qzbShutdown();
   }
+};
+
+// A library test with a directory of its own, whose files the test names: written, read back
+// whole, and given to the library as paths.
+class ScratchFilesTest : public LibraryTest {
+ protected:
+  // Writes `content` as the file `name` and gives its path.
+  QzbString file(const char* name, const std::string& content) {
+    putFile(scratch_.file(name), content);
+    return path(name);
+  }
+  QzbString path(const char* name) const { return owned(scratch_.file(name)); }
+  std::string readAll(const char* name) const { return takeFile(scratch_.file(name)); }
+
+  ScratchDirectory scratch_;
 };

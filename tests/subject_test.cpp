@@ -19,14 +19,6 @@ class SubjectTest : public AuthTest {
     addUser("alice", "right");
     addUser("bob", "other", "SALES");
   }
-  // A subject made by the client, not installed.
-  ASSubject* madeSubject(const std::string& user, const std::string& password) {
-    ASSubject* subject = nullptr;
-    asAuthenticate(location_.data(), static_cast<int>(location_.size()), user.data(),
-                   static_cast<int>(user.size()), password.data(),
-                   static_cast<int>(password.size()), 0, &subject);
-    return subject;
-  }
   static bool authenticate(const char* user, const char* password, std::string* error = nullptr,
                            ASSubject** subject = nullptr) {
     QzbString reason;

@@ -21,14 +21,6 @@ class SubjectThreads : public AuthTest {
     addUser("bob", "other");
     addCredential("alice", "HR", "a.smith", "hr-secret");
   }
-  ASSubject* madeSubject(const std::string& user, const std::string& password) {
-    ASSubject* subject = nullptr;
-    EXPECT_EQ(asAuthenticate(location_.data(), static_cast<int>(location_.size()), user.data(),
-                             static_cast<int>(user.size()), password.data(),
-                             static_cast<int>(password.size()), 0, &subject),
-              0);
-    return subject;
-  }
   static void runThreads(int count, const std::function<void(int)>& body) {
     std::vector<std::thread> threads;
     for (int k = 0; k < count; ++k) threads.emplace_back(body, k);
