@@ -1,5 +1,7 @@
 // Templates: parsing into tokens and variables, lazy values and rendering.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +28,19 @@ using qzb_template::Variable;
 constexpr const char* kSource = "src/qzbtemplate";
 
 // Bytes that may end or break a variable name: the delimiters and ASCII white space.
-constexpr const char* kNameStops = "{[]} \t\n\v\f\r";
+constexpr std::string_view kNameStops = "{[]} \t\n\v\f\r";
+
+// ASCII bytes that neither end nor break a name, as a table looked up byte by byte.
+constexpr auto kPlainNameBytes = [] {
+  std::array<bool, 256> plain{};
+  for (std::size_t b = 0; b < 0x80; ++b)
+    plain[b] = kNameStops.find(static_cast<char>(b)) == std::string_view::npos;
+  return plain;
+}();
+
+bool isPlainNameByte(char c) {
+  return kPlainNameBytes[static_cast<unsigned char>(c)];
+}
 
 enum class State { kTextStart, kInText, kAfterOpen, kInName, kAfterClose };
 
@@ -62,6 +76,9 @@ char asciiLower(char c) {
 struct NameKey {
   std::string_view bytes;
   bool lowerAscii;
+  // Bytes that may be read from bytes.data(): a key in the template's text may read past
+  // its end into the text and its terminator.
+  std::size_t readable = bytes.size();
 
   // Bytes [i, i + 8) of the key as a word, zeros past its end; ASCII letters of an ASCII
   // name in lower case (each byte below 0x80, so adding to it never carries).
@@ -72,6 +89,10 @@ struct NameKey {
     const std::size_t left = bytes.size() - i;
     if (left >= sizeof w) {
       std::memcpy(&w, bytes.data() + i, sizeof w);
+    } else if (readable - i >= sizeof w) {
+      // A whole word read at once, the bytes beyond the key masked off.
+      std::memcpy(&w, bytes.data() + i, sizeof w);
+      w &= (std::uint64_t{1} << (8 * left)) - 1;
     } else {
       // The last bytes one by one (a copy of variable length would be a call).
       for (std::size_t k = 0; k < left; ++k)
@@ -101,19 +122,14 @@ struct NameKey {
     }
     return bytes.size() < other.bytes.size();
   }
+  // Words combined by multiplying (Fibonacci hashing): the high bits depend on every input
+  // bit, so the table takes its slot from them.
   std::uint64_t hash() const {
-    // Words combined by multiplying, whose high bits depend on every input bit; the
-    // finishing steps (MurmurHash3's) bring them down into the low bits the table uses.
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-    constexpr std::uint64_t kMix1 = 0xFF51AFD7ED558CCDu;
-    constexpr std::uint64_t kMix2 = 0xC4CEB9FE1A85EC53u;
-    constexpr int kShift = 33;
     std::uint64_t h = bytes.size();
     for (std::size_t i = 0; i < bytes.size(); i += sizeof(std::uint64_t))
       h = (h ^ word(i)) * kMultiplier;
-    h = (h ^ (h >> kShift)) * kMix1;
-    h = (h ^ (h >> kShift)) * kMix2;
-    return h ^ (h >> kShift);
+    return h;
   }
 };
 
@@ -149,16 +165,19 @@ class NameTable {
  private:
   static constexpr std::uint32_t kEmpty = UINT32_MAX;
   static constexpr std::size_t kFirstSlots = 64;
+  static constexpr int kHashBits = 64;
 
   NameKey keyOf(std::uint32_t index) const {
     const Variable& variable = variables_[index];
     if (variable.folded) return NameKey{QzbStringAccess::bytes(folded_.at(index)), false};
     const Token& token = tokens_[variable.token];
-    return NameKey{text_.substr(token.offset, token.size()), true};
+    // The text is followed by its terminator.
+    return NameKey{text_.substr(token.offset, token.size()), true, text_.size() + 1 - token.offset};
   }
   std::size_t slotOf(const NameKey& key) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(key.hash()) & mask;
+    const int bits = std::countr_zero(slots_.size());
+    std::size_t at = static_cast<std::size_t>(key.hash() >> (kHashBits - bits));
     while (slots_[at] != kEmpty && !(keyOf(slots_[at]) == key)) at = (at + 1) & mask;
     return at;
   }
@@ -213,6 +232,49 @@ Delimiters countDelimiters(std::string_view text) {
     counted.closings += static_cast<std::size_t>(folded == '}');
   }
   return counted;
+}
+
+// The line of byte `at`, for messages: counted only when a message needs it.
+int lineAt(std::string_view text, std::size_t at) {
+  return 1 + static_cast<int>(
+                 std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// The delimiters of a block as bits: "{" and "[" differ only in the bit 0x20, as do "}" and
+// "]", so no other byte folds onto them.
+unsigned int delimiterBits(qzb_text::Block block) {
+  constexpr unsigned char kCaseBit = 0x20;
+  const qzb_text::Block folded = block | kCaseBit;
+  return qzb_text::highBits(reinterpret_cast<qzb_text::Block>(folded == '{') |
+                            reinterpret_cast<qzb_text::Block>(folded == '}'));
+}
+
+// Literal bytes from `from` on: where they end (at the next delimiter or the end of the
+// text) and whether all of them are ASCII, sixteen bytes at a time.
+struct LiteralRun {
+  std::size_t end;
+  bool ascii;
+};
+LiteralRun literalRun(std::string_view text, std::size_t from) {
+  using qzb_text::Block;
+  constexpr std::size_t kBlock = sizeof(Block);
+  unsigned int high = 0;
+  std::size_t i = from;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    const Block block = qzb_text::loadBlock(text.data() + i);
+    if (const unsigned int stops = delimiterBits(block); stops != 0) {
+      const int at = std::countr_zero(stops);
+      const unsigned int before = (1u << at) - 1;
+      return {i + static_cast<std::size_t>(at), (high | (qzb_text::highBits(block) & before)) == 0};
+    }
+    high |= qzb_text::highBits(block);
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' || c == '[' || c == '}' || c == ']') break;
+    high |= static_cast<unsigned char>(c) & 0x80u;
+  }
+  return {i, high == 0};
 }
 
 // Gives a vector back the room it took beyond its size, when that is much.
@@ -439,11 +501,15 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
     text_.setNull();
     return fail(qzbMessage(kSource, qzbmsg::base::kOutOfMemory));
   };
-  // A literal piece, bytes [start, start + count).
-  auto addLiteral = [this](std::size_t start, std::size_t count) {
-    const std::string_view piece = QzbStringAccess::bytes(text_).substr(start, count);
+  // A literal piece, bytes [start, start + count); an ASCII piece has a character per byte.
+  auto addLiteral = [this, bytes](std::size_t start, std::size_t count, bool ascii) {
     tokens_.push_back(Token{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(count)});
     literalBytes_ += count;
+    if (ascii) {
+      literalCharacters_ += count;
+      return;
+    }
+    const std::string_view piece(bytes + start, count);
     literalCharacters_ +=
         static_cast<std::uint64_t>(np_uchar_nlength(piece.data(), static_cast<int>(piece.size())));
     piecesMayJoin_ = piecesMayJoin_ || startsWithContinuation(piece);
@@ -456,7 +522,8 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   std::size_t nameStart = 0;
   char opening = 0;
   char closing = 0;
-  int line = 1;
+  // No byte of the current piece so far is beyond ASCII.
+  bool pieceAscii = true;
   try {
     // Room for as many tokens and variables as the delimiters allow, taken before the
     // scan: the lists never move while they grow, and room that stays unused is given
@@ -470,31 +537,31 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
       switch (state) {
         case State::kTextStart:
           pieceStart = i;
+          pieceAscii = true;
           state = State::kInText;
           [[fallthrough]];
         case State::kInText:
           if (c == '{' || c == '[') {
-            if (i > pieceStart) addLiteral(pieceStart, i - pieceStart);
+            if (i > pieceStart) addLiteral(pieceStart, i - pieceStart, pieceAscii);
             opening = c;
             state = State::kAfterOpen;
           } else if (c == '}' || c == ']') {
             // The piece keeps one delimiter; after-close checks that it was doubled.
-            addLiteral(pieceStart, i + 1 - pieceStart);
+            addLiteral(pieceStart, i + 1 - pieceStart, pieceAscii);
             closing = c;
             state = State::kAfterClose;
-          } else if (c == '\n') {
-            ++line;
           } else {
-            // Literal bytes up to the next delimiter or line end need no look of their own
-            // (a zero byte stops the skip and is looked at alone).
-            const std::size_t plain = std::strcspn(bytes + i, "{[]}\n");
-            if (plain > 1) i += plain - 1;
+            // Literal bytes up to the next delimiter need no look of their own.
+            const LiteralRun run = literalRun(all, i);
+            pieceAscii = pieceAscii && run.ascii;
+            i = run.end - 1;
           }
           break;
         case State::kAfterOpen:
           if (c == opening) {
             // A doubled opening: the second delimiter starts the next literal piece.
             pieceStart = i;
+            pieceAscii = true;
             state = State::kInText;
             break;
           }
@@ -505,7 +572,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
         case State::kInName: {
           if (c == closing) {
             if (i == nameStart)
-              return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, line, 1));
+              return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, lineAt(all, i), 1));
             const std::string_view name(bytes + nameStart, i - nameStart);
             Variable variable;
             variable.token = static_cast<std::uint32_t>(tokens_.size());
@@ -532,23 +599,18 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           }
           const char delimiter[2] = {opening, '\0'};
           if (c == opening)
-            return fail(
-                qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter, line, 1));
+            return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter,
+                                   lineAt(all, i), 1));
           int length = 1;
           if (np_uchar_isspace(bytes + i, &length))
             return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
-                                   line, 1));
+                                   lineAt(all, i), 1));
           // Delimiters are ASCII, so the rest of a multi-byte character needs no look; plain
           // name bytes are skipped up to the next byte that may end or break the name.
           if (length > 1) {
             i += static_cast<std::size_t>(length) - 1;
           } else {
-            const std::size_t plain = std::strcspn(bytes + i + 1, kNameStops);
-            const std::size_t ascii = static_cast<std::size_t>(
-                std::find_if(bytes + i + 1, bytes + i + 1 + plain,
-                             [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) -
-                (bytes + i + 1));
-            i += ascii;
+            while (i + 1 < size && isPlainNameByte(bytes[i + 1])) ++i;
           }
           break;
         }
@@ -564,7 +626,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             for (int k = 0; k < length && k < 4; ++k)
               found[k] = bytes[i + static_cast<std::size_t>(k)];
             return fail(qzbMessage(kSource, qzbmsg::base::kTemplateExpected, quoted(closing), found,
-                                   line, 1));
+                                   lineAt(all, i), 1));
           }
       }
     }
@@ -573,7 +635,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
       case State::kTextStart:
         break;
       case State::kInText:
-        if (size > pieceStart) addLiteral(pieceStart, size - pieceStart);
+        if (size > pieceStart) addLiteral(pieceStart, size - pieceStart, pieceAscii);
         break;
       case State::kInName:
       case State::kAfterClose:
