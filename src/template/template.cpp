@@ -134,8 +134,9 @@ struct NameKey {
 };
 
 // The names met by one parse, for the duplicate check: an open-addressing table of
-// variable indices, kept at most half full, with the case foldings of names that are not
-// ASCII. It lives only while the parse runs.
+// variable indices, each beside the high half of its name's hash so that most names that
+// differ are told apart without reading them, kept at most half full, with the case
+// foldings of names that are not ASCII. It lives only while the parse runs.
 class NameTable {
  public:
   // `expected` variables at most fit without growing the table.
@@ -152,9 +153,11 @@ class NameTable {
   bool insertLast() {
     const auto index = static_cast<std::uint32_t>(variables_.size() - 1);
     if (2 * variables_.size() > slots_.size()) grow(index);
-    const std::size_t at = slotOf(keyOf(index));
+    const NameKey key = keyOf(index);
+    const std::uint64_t hash = key.hash();
+    const std::size_t at = slotOf(key, hash);
     if (slots_[at] != kEmpty) return false;
-    slots_[at] = index;
+    slots_[at] = entryOf(index, hash);
     return true;
   }
   // Keeps the folding of the last variable's name, which is not ASCII.
@@ -163,34 +166,50 @@ class NameTable {
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;
   static constexpr std::size_t kFirstSlots = 64;
   static constexpr int kHashBits = 64;
+  static constexpr int kTagShift = 32;
+
+  // A slot's entry: the hash's high half above the variable's index.
+  static std::uint64_t entryOf(std::uint32_t index, std::uint64_t hash) {
+    return (hash >> kTagShift << kTagShift) | index;
+  }
+  static std::uint32_t indexOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
 
   NameKey keyOf(std::uint32_t index) const {
     const Variable& variable = variables_[index];
     if (variable.folded) return NameKey{QzbStringAccess::bytes(folded_.at(index)), false};
     const Token& token = tokens_[variable.token];
     // The text is followed by its terminator.
-    return NameKey{text_.substr(token.offset, token.size()), true, text_.size() + 1 - token.offset};
+    return NameKey{std::string_view(text_.data() + token.offset, token.size()), true,
+                   text_.size() + 1 - token.offset};
   }
-  std::size_t slotOf(const NameKey& key) const {
+  // The slot of `key` (with hash `hash`), or the empty slot where it belongs.
+  std::size_t slotOf(const NameKey& key, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
     const int bits = std::countr_zero(slots_.size());
-    std::size_t at = static_cast<std::size_t>(key.hash() >> (kHashBits - bits));
-    while (slots_[at] != kEmpty && !(keyOf(slots_[at]) == key)) at = (at + 1) & mask;
+    const std::uint64_t tag = entryOf(0, hash);
+    std::size_t at = static_cast<std::size_t>(hash >> (kHashBits - bits));
+    for (; slots_[at] != kEmpty; at = (at + 1) & mask) {
+      const std::uint64_t entry = slots_[at];
+      if (entryOf(0, entry) == tag && keyOf(indexOf(entry)) == key) break;
+    }
     return at;
   }
   // Doubles the table with the variables before `end`.
   void grow(std::uint32_t end) {
     slots_.assign(std::max(kFirstSlots, 2 * slots_.size()), kEmpty);
-    for (std::uint32_t k = 0; k < end; ++k) slots_[slotOf(keyOf(k))] = k;
+    for (std::uint32_t k = 0; k < end; ++k) {
+      const std::uint64_t hash = keyOf(k).hash();
+      slots_[slotOf(keyOf(k), hash)] = entryOf(k, hash);
+    }
   }
 
   const std::vector<Token>& tokens_;
   const std::vector<Variable>& variables_;
   std::string_view text_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::unordered_map<std::uint32_t, QzbString> folded_;
 };
 
@@ -574,13 +593,12 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             if (i == nameStart)
               return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, lineAt(all, i), 1));
             const std::string_view name(bytes + nameStart, i - nameStart);
-            Variable variable;
+            Variable& variable = variables_.emplace_back();
             variable.token = static_cast<std::uint32_t>(tokens_.size());
             variable.list = opening == '[' ? 1 : 0;
             variable.folded = isAscii(name) ? 0 : 1;
             tokens_.push_back(Token{static_cast<std::uint32_t>(nameStart),
                                     static_cast<std::uint32_t>(name.size()) | Token::kVariable});
-            variables_.push_back(variable);
             if (variable.folded) {
               QzbString original;
               if (!QzbStringAccess::doAssign(original, name.data(), -1,
