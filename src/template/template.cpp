@@ -409,7 +409,7 @@ bool QzbTemplateImpl::resolve(Variable* variable, QzbString* error) {
   const std::string_view value = QzbStringAccess::bytes(variable->value);
   variable->data = value.data();
   variable->size = static_cast<std::uint32_t>(value.size());
-  error->setNull();
+  if (!error->isNull()) error->setNull();
   return true;
 }
 
