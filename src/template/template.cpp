@@ -446,7 +446,6 @@ bool QzbTemplateImpl::measure(bool tracing, QzbString* error) {
     m.anyPiece = m.anyPiece || !variable.value.isNull();
     m.bytes += variable.size;
     m.characters += QzbStringAccess::characters(variable.value);
-    m.recount = m.recount || startsWithContinuation(QzbStringAccess::bytes(variable.value));
   }
   measured_ = m;
   return true;
@@ -480,9 +479,15 @@ QzbString QzbTemplateImpl::render(QzbString* error) {
   QzbStringAccess::replaceString(output, record);
   char* out = record->buffer;
   const Variable* variable = variables_.data();
+  // Whether a value may join a character left open before it, found as the values are
+  // copied: their bytes are read then anyway.
+  bool recount = measured_.recount;
   for (const Token& token : tokens_) {
     if (token.isVariable()) {
-      if (variable->size != 0) std::memcpy(out, variable->data, variable->size);
+      if (variable->size != 0) {
+        recount = recount || np_utf8_is_continuation(static_cast<unsigned char>(*variable->data));
+        std::memcpy(out, variable->data, variable->size);
+      }
       out += variable->size;
       ++variable;
     } else {
@@ -492,9 +497,8 @@ QzbString QzbTemplateImpl::render(QzbString* error) {
   }
   *out = '\0';
   record->bytes = static_cast<std::uint32_t>(bytes);
-  record->characters = measured_.recount
-                           ? static_cast<std::uint32_t>(np_uchar_length(record->buffer))
-                           : static_cast<std::uint32_t>(measured_.characters);
+  record->characters = recount ? static_cast<std::uint32_t>(np_uchar_length(record->buffer))
+                               : static_cast<std::uint32_t>(measured_.characters);
   return output;
 }
 
