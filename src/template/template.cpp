@@ -148,12 +148,12 @@ class NameTable {
     slots_.assign(slots, kEmpty);
   }
 
-  // Adds the last variable; false when its name is already present. Throws std::bad_alloc
-  // when memory is short.
-  bool insertLast() {
+  // Adds the last variable, named `name` in the text; false when its name is already
+  // present. Throws std::bad_alloc when memory is short.
+  bool insertLast(std::string_view name) {
     const auto index = static_cast<std::uint32_t>(variables_.size() - 1);
     if (2 * variables_.size() > slots_.size()) grow(index);
-    const NameKey key = keyOf(index);
+    const NameKey key = variables_.back().folded ? keyOf(index) : textKey(name);
     const std::uint64_t hash = key.hash();
     const std::size_t at = slotOf(key, hash);
     if (slots_[at] != kEmpty) return false;
@@ -181,9 +181,12 @@ class NameTable {
     const Variable& variable = variables_[index];
     if (variable.folded) return NameKey{QzbStringAccess::bytes(folded_.at(index)), false};
     const Token& token = tokens_[variable.token];
-    // The text is followed by its terminator.
-    return NameKey{std::string_view(text_.data() + token.offset, token.size()), true,
-                   text_.size() + 1 - token.offset};
+    return textKey(std::string_view(text_.data() + token.offset, token.size()));
+  }
+  // The key of an ASCII name in the text, which is followed by its terminator.
+  NameKey textKey(std::string_view name) const {
+    return NameKey{name, true,
+                   static_cast<std::size_t>(text_.data() + text_.size() + 1 - name.data())};
   }
   // The slot of `key` (with hash `hash`), or the empty slot where it belongs.
   std::size_t slotOf(const NameKey& key, std::uint64_t hash) const {
@@ -612,11 +615,16 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
               if (folded.isNull()) return failMemory();
               names.keepFolding(std::move(folded));
             }
-            if (!names.insertLast()) {
+            if (!names.insertLast(name)) {
               const std::string shown(name);
               return fail(qzbMessage(kSource, qzbmsg::base::kDuplicateVariable, shown.c_str()));
             }
             state = State::kTextStart;
+            break;
+          }
+          if (isPlainNameByte(c)) {
+            // Plain name bytes are skipped up to the next byte that may end or break the name.
+            while (i + 1 < size && isPlainNameByte(bytes[i + 1])) ++i;
             break;
           }
           const char delimiter[2] = {opening, '\0'};
@@ -627,13 +635,8 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           if (np_uchar_isspace(bytes + i, &length))
             return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
                                    lineAt(all, i), 1));
-          // Delimiters are ASCII, so the rest of a multi-byte character needs no look; plain
-          // name bytes are skipped up to the next byte that may end or break the name.
-          if (length > 1) {
-            i += static_cast<std::size_t>(length) - 1;
-          } else {
-            while (i + 1 < size && isPlainNameByte(bytes[i + 1])) ++i;
-          }
+          // Delimiters are ASCII, so the rest of a multi-byte character needs no look.
+          i += static_cast<std::size_t>(length) - 1;
           break;
         }
         case State::kAfterClose:
