@@ -27,10 +27,15 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {452, "Failed to write the mail body."},
     {453, "Failed to rewind the file '%s'."},
     {454, "Failed to empty the file '%s'."},
-    {455, "The mail header '%s' holds a line break: it cannot be written as addresses."},
+    {455,
+     "The mail header '%s' holds a line break or another control character: it cannot be written "
+     "as addresses."},
     {456,
      "The mail command puts %s inside $(...), `...` or ${...}, or after a backslash or a '$', "
      "where the shell would run its value."},
+    {457,
+     "The mail header '%s' holds a word too long for a line of 998 characters: it cannot be "
+     "written as addresses."},
     {467, "Failed to open the directory '%s' (error %d)."},
     {471, "File operation failed: %s"},
     {1352, "Failed to open the file '%s' (error %d)."},
