@@ -227,7 +227,7 @@ struct Delimiters {
 Delimiters countDelimiters(std::string_view text) {
   using qzb_text::Block;
   constexpr std::size_t kBlock = sizeof(Block);
-  constexpr int kBlocksPerSum = 255;
+  constexpr std::size_t kBlocksPerSum = 255;
   constexpr unsigned char kCaseBit = 0x20;
   Delimiters counted{0, 0};
   auto sum = [](Block lanes) {
@@ -236,10 +236,13 @@ Delimiters countDelimiters(std::string_view text) {
     return total;
   };
   std::size_t i = 0;
-  while (i + kBlock <= text.size()) {
+  for (std::size_t blocks = text.size() / kBlock; blocks > 0;) {
+    const std::size_t run = std::min(blocks, kBlocksPerSum);
+    blocks -= run;
     Block openings = {};
     Block closings = {};
-    for (int n = 0; n < kBlocksPerSum && i + kBlock <= text.size(); ++n, i += kBlock) {
+    for (const char* const end = text.data() + i + run * kBlock; text.data() + i != end;
+         i += kBlock) {
       const Block folded = qzb_text::loadBlock(text.data() + i) | kCaseBit;
       // A true comparison is all ones: subtracting it adds one.
       openings -= reinterpret_cast<Block>(folded == '{');
