@@ -553,6 +553,8 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   char closing = 0;
   // No byte of the current piece so far is beyond ASCII.
   bool pieceAscii = true;
+  // Likewise for the current name.
+  bool nameAscii = true;
   try {
     // Room for as many tokens and variables as the delimiters allow, taken before the
     // scan: the lists never move while they grow, and room that stays unused is given
@@ -596,6 +598,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           }
           closing = opening == '{' ? '}' : ']';
           nameStart = i;
+          nameAscii = true;
           state = State::kInName;
           [[fallthrough]];
         case State::kInName: {
@@ -606,7 +609,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             Variable& variable = variables_.emplace_back();
             variable.token = static_cast<std::uint32_t>(tokens_.size());
             variable.list = opening == '[' ? 1 : 0;
-            variable.folded = isAscii(name) ? 0 : 1;
+            variable.folded = nameAscii ? 0 : 1;
             tokens_.push_back(Token{static_cast<std::uint32_t>(nameStart),
                                     static_cast<std::uint32_t>(name.size()) | Token::kVariable});
             if (variable.folded) {
@@ -635,6 +638,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter,
                                    lineAt(all, i), 1));
           int length = 1;
+          nameAscii = nameAscii && static_cast<unsigned char>(c) < 0x80;
           if (np_uchar_isspace(bytes + i, &length))
             return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
                                    lineAt(all, i), 1));
