@@ -329,7 +329,7 @@ void QzbTemplateImpl::reset() {
 
 std::string_view QzbTemplateImpl::nameOf(const Variable& variable) const {
   const Token& token = tokens_[variable.token];
-  return QzbStringAccess::bytes(text_).substr(token.offset, token.size());
+  return std::string_view(QzbStringAccess::bytes(text_).data() + token.offset, token.size());
 }
 
 int QzbTemplateImpl::getVariableCount() {
