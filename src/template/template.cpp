@@ -259,10 +259,20 @@ Delimiters countDelimiters(std::string_view text) {
   return counted;
 }
 
-// The line of byte `at`, for messages: counted only when a message needs it.
-int lineAt(std::string_view text, std::size_t at) {
-  return 1 + static_cast<int>(
-                 std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+// Where byte `at` lies, for messages: its line and its column in characters, both from 1,
+// counted only when a message needs them.
+struct Position {
+  int line;
+  int column;
+};
+Position positionOf(std::string_view text, std::size_t at) {
+  const std::string_view before = text.substr(0, at);
+  const std::size_t lastBreak = before.rfind('\n');
+  const std::size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+  Position position{1 + static_cast<int>(std::count(before.begin(), before.end(), '\n')), 1};
+  for (std::size_t k = lineStart; k < at; ++k)
+    if (!np_utf8_is_continuation(static_cast<unsigned char>(text[k]))) ++position.column;
+  return position;
 }
 
 // The delimiters of a block as bits: "{" and "[" differ only in the bit 0x20, as do "}" and
@@ -551,6 +561,8 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   std::size_t nameStart = 0;
   char opening = 0;
   char closing = 0;
+  // Errors point at the delimiter of the faulty piece.
+  std::size_t delimiterAt = 0;
   // No byte of the current piece so far is beyond ASCII.
   bool pieceAscii = true;
   // Likewise for the current name.
@@ -575,11 +587,13 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           if (c == '{' || c == '[') {
             if (i > pieceStart) addLiteral(pieceStart, i - pieceStart, pieceAscii);
             opening = c;
+            delimiterAt = i;
             state = State::kAfterOpen;
           } else if (c == '}' || c == ']') {
             // The piece keeps one delimiter; after-close checks that it was doubled.
             addLiteral(pieceStart, i + 1 - pieceStart, pieceAscii);
             closing = c;
+            delimiterAt = i;
             state = State::kAfterClose;
           } else {
             // Literal bytes up to the next delimiter need no look of their own.
@@ -603,8 +617,11 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           [[fallthrough]];
         case State::kInName: {
           if (c == closing) {
-            if (i == nameStart)
-              return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, lineAt(all, i), 1));
+            if (i == nameStart) {
+              const Position at = positionOf(all, delimiterAt);
+              return fail(
+                  qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, at.line, at.column));
+            }
             const std::string_view name(bytes + nameStart, i - nameStart);
             Variable& variable = variables_.emplace_back();
             variable.token = static_cast<std::uint32_t>(tokens_.size());
@@ -634,14 +651,18 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             break;
           }
           const char delimiter[2] = {opening, '\0'};
-          if (c == opening)
+          if (c == opening) {
+            const Position at = positionOf(all, delimiterAt);
             return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter,
-                                   lineAt(all, i), 1));
+                                   at.line, at.column));
+          }
           int length = 1;
           nameAscii = nameAscii && static_cast<unsigned char>(c) < 0x80;
-          if (np_uchar_isspace(bytes + i, &length))
+          if (np_uchar_isspace(bytes + i, &length)) {
+            const Position at = positionOf(all, delimiterAt);
             return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
-                                   lineAt(all, i), 1));
+                                   at.line, at.column));
+          }
           // Delimiters are ASCII, so the rest of a multi-byte character needs no look.
           i += static_cast<std::size_t>(length) - 1;
           break;
@@ -657,8 +678,9 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             char found[5] = {};
             for (int k = 0; k < length && k < 4; ++k)
               found[k] = bytes[i + static_cast<std::size_t>(k)];
+            const Position at = positionOf(all, delimiterAt);
             return fail(qzbMessage(kSource, qzbmsg::base::kTemplateExpected, quoted(closing), found,
-                                   lineAt(all, i), 1));
+                                   at.line, at.column));
           }
       }
     }

@@ -43,7 +43,7 @@ qzb::RegisterCommand run([](CLI::App& app) {
   command
       ->add_option("--timeout", options->timeout,
                    "End the program and all it started after S seconds (0: no limit)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(qzb::atLeast<int>(0));
   command->add_option("--env", options->environment,
                       "Set K to V for the program (a bare K removes it); may be repeated");
   command->add_option("PROGRAM", options->command, "The program and its arguments, after --")
