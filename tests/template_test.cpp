@@ -378,7 +378,7 @@ std::size_t residentBytes() {
 // it is dense with variables.
 TEST_F(TemplateTest, ParsedTemplateStaysSmall) {
   const std::size_t kBytes = 20 * kSizeTestBytes;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZB_ASAN)
   // The sanitizer keeps freed blocks resident for a while, and the parse frees a few.
   constexpr double kMostPerByte = 15;
 #else
