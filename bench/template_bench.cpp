@@ -74,14 +74,17 @@ QzbString qzbText(const std::string& text) {
   return s;
 }
 
-// Values from a hash map of ready strings, as the hand-written scan finds them in its own.
+// Values from a hash map of ready strings, as the hand-written scan finds them in its own:
+// filled in the same (text) order, so that both maps lie alike in memory, and the key made
+// from the name's bytes and size, as the scan makes it from the text.
 class MapValues : public QzbTemplateValueCB {
  public:
   explicit MapValues(const Pieces& p) {
-    for (const auto& [name, value] : p.valueOf) values_.emplace(name, qzbText(value));
+    for (std::size_t i = 0; i < p.names.size(); ++i)
+      values_.emplace(p.names[i], qzbText(p.values[i]));
   }
   bool getValue(const QzbString& name, QzbString* value, QzbString*) override {
-    const auto found = values_.find(name.asCstr());
+    const auto found = values_.find(std::string(name.asCstr(), name.cStrSize() - 1));
     if (found == values_.end()) return false;
     *value = found->second;
     return true;

@@ -154,6 +154,29 @@ TEST_F(TemplateTest, FetchesEachValueOncePerParse) {
 }
 
 // A value that looks like a placeholder is inserted as it stands, never looked up.
+// Long literal pieces are scanned many bytes at a time: a character beyond ASCII anywhere
+// in a piece, before or after a delimiter within the same stretch, counts as one character.
+TEST_F(TemplateTest, LongPiecesCountTheirCharacters) {
+  const std::string run(40, 'a');
+  const std::string e = "\xC3\xA9";
+  const std::vector<std::string> texts = {
+      run + e + run + "{x}" + run,           run + "{x}" + e + run, run + e + "{x}" + run + e,
+      e + run + "}}" + run + e + "]]" + run, run + run + run + e,
+  };
+  for (const std::string& text : texts) {
+    SCOPED_TRACE(text);
+    ASSERT_TRUE(template_->parse(owned(text.c_str()), nullptr));
+    QzbString error;
+    const QzbString out = template_->render(&error);
+    const std::string bytes = textOf(out);
+    const auto characters =
+        static_cast<unsigned int>(std::count_if(bytes.begin(), bytes.end(), [](char c) {
+          return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        }));
+    EXPECT_EQ(out.length(), characters);
+  }
+}
+
 TEST_F(TemplateTest, ValuesStayLiteral) {
   TableValues values({{"a", "{b} [b] {{b}}"}, {"b", "B"}});
   QzbTemplate* t = qzbCreateBasicTemplate(&values, nullptr);
@@ -355,7 +378,7 @@ std::size_t residentBytes() {
 // it is dense with variables.
 TEST_F(TemplateTest, ParsedTemplateStaysSmall) {
   const std::size_t kBytes = 20 * kSizeTestBytes;
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QZB_ASAN)
   // The sanitizer keeps freed blocks resident for a while, and the parse frees a few.
   constexpr double kMostPerByte = 15;
 #else

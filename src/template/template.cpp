@@ -1,5 +1,7 @@
 // Templates: parsing into tokens and variables, lazy values and rendering.
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,13 +28,18 @@ using qzb_template::Variable;
 constexpr const char* kSource = "src/qzbtemplate";
 
 // Bytes that may end or break a variable name: the delimiters and ASCII white space.
-constexpr const char* kNameStops = "{[]} \t\n\v\f\r";
+constexpr std::string_view kNameStops = "{[]} \t\n\v\f\r";
 
-// The length of the run at the start of `text` that holds none of `stops` (strcspn within
-// the text's own bounds, which keeps each look as short as the run it finds).
-std::size_t spanWithout(std::string_view text, const char* stops) {
-  const std::size_t end = text.find_first_of(stops);
-  return end == std::string_view::npos ? text.size() : end;
+// ASCII bytes that neither end nor break a name, as a table looked up byte by byte.
+constexpr auto kPlainNameBytes = [] {
+  std::array<bool, 256> plain{};
+  for (std::size_t b = 0; b < 0x80; ++b)
+    plain[b] = kNameStops.find(static_cast<char>(b)) == std::string_view::npos;
+  return plain;
+}();
+
+bool isPlainNameByte(char c) {
+  return kPlainNameBytes[static_cast<unsigned char>(c)];
 }
 
 enum class State { kTextStart, kInText, kAfterOpen, kInName, kAfterClose };
@@ -69,6 +76,9 @@ char asciiLower(char c) {
 struct NameKey {
   std::string_view bytes;
   bool lowerAscii;
+  // Bytes that may be read from bytes.data(): a key in the template's text may read past
+  // its end into the text and its terminator.
+  std::size_t readable = bytes.size();
 
   // Bytes [i, i + 8) of the key as a word, zeros past its end; ASCII letters of an ASCII
   // name in lower case (each byte below 0x80, so adding to it never carries).
@@ -79,6 +89,10 @@ struct NameKey {
     const std::size_t left = bytes.size() - i;
     if (left >= sizeof w) {
       std::memcpy(&w, bytes.data() + i, sizeof w);
+    } else if (readable - i >= sizeof w) {
+      // A whole word read at once, the bytes beyond the key masked off.
+      std::memcpy(&w, bytes.data() + i, sizeof w);
+      w &= (std::uint64_t{1} << (8 * left)) - 1;
     } else {
       // The last bytes one by one (a copy of variable length would be a call).
       for (std::size_t k = 0; k < left; ++k)
@@ -108,25 +122,21 @@ struct NameKey {
     }
     return bytes.size() < other.bytes.size();
   }
+  // Words combined by multiplying (Fibonacci hashing): the high bits depend on every input
+  // bit, so the table takes its slot from them.
   std::uint64_t hash() const {
-    // Words combined by multiplying, whose high bits depend on every input bit; the
-    // finishing steps (MurmurHash3's) bring them down into the low bits the table uses.
     constexpr std::uint64_t kMultiplier = 0x9E3779B97F4A7C15u;
-    constexpr std::uint64_t kMix1 = 0xFF51AFD7ED558CCDu;
-    constexpr std::uint64_t kMix2 = 0xC4CEB9FE1A85EC53u;
-    constexpr int kShift = 33;
     std::uint64_t h = bytes.size();
     for (std::size_t i = 0; i < bytes.size(); i += sizeof(std::uint64_t))
       h = (h ^ word(i)) * kMultiplier;
-    h = (h ^ (h >> kShift)) * kMix1;
-    h = (h ^ (h >> kShift)) * kMix2;
-    return h ^ (h >> kShift);
+    return h;
   }
 };
 
 // The names met by one parse, for the duplicate check: an open-addressing table of
-// variable indices, kept at most half full, with the case foldings of names that are not
-// ASCII. It lives only while the parse runs.
+// variable indices, each beside the high half of its name's hash so that most names that
+// differ are told apart without reading them, kept at most half full, with the case
+// foldings of names that are not ASCII. It lives only while the parse runs.
 class NameTable {
  public:
   // `expected` variables at most fit without growing the table.
@@ -138,14 +148,16 @@ class NameTable {
     slots_.assign(slots, kEmpty);
   }
 
-  // Adds the last variable; false when its name is already present. Throws std::bad_alloc
-  // when memory is short.
-  bool insertLast() {
+  // Adds the last variable, named `name` in the text; false when its name is already
+  // present. Throws std::bad_alloc when memory is short.
+  bool insertLast(std::string_view name) {
     const auto index = static_cast<std::uint32_t>(variables_.size() - 1);
     if (2 * variables_.size() > slots_.size()) grow(index);
-    const std::size_t at = slotOf(keyOf(index));
+    const NameKey key = variables_.back().folded ? keyOf(index) : textKey(name);
+    const std::uint64_t hash = key.hash();
+    const std::size_t at = slotOf(key, hash);
     if (slots_[at] != kEmpty) return false;
-    slots_[at] = index;
+    slots_[at] = entryOf(index, hash);
     return true;
   }
   // Keeps the folding of the last variable's name, which is not ASCII.
@@ -154,31 +166,53 @@ class NameTable {
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = UINT32_MAX;
+  static constexpr std::uint64_t kEmpty = UINT64_MAX;
   static constexpr std::size_t kFirstSlots = 64;
+  static constexpr int kHashBits = 64;
+  static constexpr int kTagShift = 32;
+
+  // A slot's entry: the hash's high half above the variable's index.
+  static std::uint64_t entryOf(std::uint32_t index, std::uint64_t hash) {
+    return (hash >> kTagShift << kTagShift) | index;
+  }
+  static std::uint32_t indexOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry); }
 
   NameKey keyOf(std::uint32_t index) const {
     const Variable& variable = variables_[index];
     if (variable.folded) return NameKey{QzbStringAccess::bytes(folded_.at(index)), false};
     const Token& token = tokens_[variable.token];
-    return NameKey{text_.substr(token.offset, token.size()), true};
+    return textKey(std::string_view(text_.data() + token.offset, token.size()));
   }
-  std::size_t slotOf(const NameKey& key) const {
+  // The key of an ASCII name in the text, which is followed by its terminator.
+  NameKey textKey(std::string_view name) const {
+    return NameKey{name, true,
+                   static_cast<std::size_t>(text_.data() + text_.size() + 1 - name.data())};
+  }
+  // The slot of `key` (with hash `hash`), or the empty slot where it belongs.
+  std::size_t slotOf(const NameKey& key, std::uint64_t hash) const {
     const std::size_t mask = slots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(key.hash()) & mask;
-    while (slots_[at] != kEmpty && !(keyOf(slots_[at]) == key)) at = (at + 1) & mask;
+    const int bits = std::countr_zero(slots_.size());
+    const std::uint64_t tag = entryOf(0, hash);
+    std::size_t at = static_cast<std::size_t>(hash >> (kHashBits - bits));
+    for (; slots_[at] != kEmpty; at = (at + 1) & mask) {
+      const std::uint64_t entry = slots_[at];
+      if (entryOf(0, entry) == tag && keyOf(indexOf(entry)) == key) break;
+    }
     return at;
   }
   // Doubles the table with the variables before `end`.
   void grow(std::uint32_t end) {
     slots_.assign(std::max(kFirstSlots, 2 * slots_.size()), kEmpty);
-    for (std::uint32_t k = 0; k < end; ++k) slots_[slotOf(keyOf(k))] = k;
+    for (std::uint32_t k = 0; k < end; ++k) {
+      const std::uint64_t hash = keyOf(k).hash();
+      slots_[slotOf(keyOf(k), hash)] = entryOf(k, hash);
+    }
   }
 
   const std::vector<Token>& tokens_;
   const std::vector<Variable>& variables_;
   std::string_view text_;
-  std::vector<std::uint32_t> slots_;
+  std::vector<std::uint64_t> slots_;
   std::unordered_map<std::uint32_t, QzbString> folded_;
 };
 
@@ -193,7 +227,7 @@ struct Delimiters {
 Delimiters countDelimiters(std::string_view text) {
   using qzb_text::Block;
   constexpr std::size_t kBlock = sizeof(Block);
-  constexpr int kBlocksPerSum = 255;
+  constexpr std::size_t kBlocksPerSum = 255;
   constexpr unsigned char kCaseBit = 0x20;
   Delimiters counted{0, 0};
   auto sum = [](Block lanes) {
@@ -202,10 +236,13 @@ Delimiters countDelimiters(std::string_view text) {
     return total;
   };
   std::size_t i = 0;
-  while (i + kBlock <= text.size()) {
+  for (std::size_t blocks = text.size() / kBlock; blocks > 0;) {
+    const std::size_t run = std::min(blocks, kBlocksPerSum);
+    blocks -= run;
     Block openings = {};
     Block closings = {};
-    for (int n = 0; n < kBlocksPerSum && i + kBlock <= text.size(); ++n, i += kBlock) {
+    for (const char* const end = text.data() + i + run * kBlock; text.data() + i != end;
+         i += kBlock) {
       const Block folded = qzb_text::loadBlock(text.data() + i) | kCaseBit;
       // A true comparison is all ones: subtracting it adds one.
       openings -= reinterpret_cast<Block>(folded == '{');
@@ -220,6 +257,59 @@ Delimiters countDelimiters(std::string_view text) {
     counted.closings += static_cast<std::size_t>(folded == '}');
   }
   return counted;
+}
+
+// Where byte `at` lies, for messages: its line and its column in characters, both from 1,
+// counted only when a message needs them.
+struct Position {
+  int line;
+  int column;
+};
+Position positionOf(std::string_view text, std::size_t at) {
+  const std::string_view before = text.substr(0, at);
+  const std::size_t lastBreak = before.rfind('\n');
+  const std::size_t lineStart = lastBreak == std::string_view::npos ? 0 : lastBreak + 1;
+  Position position{1 + static_cast<int>(std::count(before.begin(), before.end(), '\n')), 1};
+  for (std::size_t k = lineStart; k < at; ++k)
+    if (!np_utf8_is_continuation(static_cast<unsigned char>(text[k]))) ++position.column;
+  return position;
+}
+
+// The delimiters of a block as bits: "{" and "[" differ only in the bit 0x20, as do "}" and
+// "]", so no other byte folds onto them.
+unsigned int delimiterBits(qzb_text::Block block) {
+  constexpr unsigned char kCaseBit = 0x20;
+  const qzb_text::Block folded = block | kCaseBit;
+  return qzb_text::highBits(reinterpret_cast<qzb_text::Block>(folded == '{') |
+                            reinterpret_cast<qzb_text::Block>(folded == '}'));
+}
+
+// Literal bytes from `from` on: where they end (at the next delimiter or the end of the
+// text) and whether all of them are ASCII, sixteen bytes at a time.
+struct LiteralRun {
+  std::size_t end;
+  bool ascii;
+};
+LiteralRun literalRun(std::string_view text, std::size_t from) {
+  using qzb_text::Block;
+  constexpr std::size_t kBlock = sizeof(Block);
+  unsigned int high = 0;
+  std::size_t i = from;
+  for (; i + kBlock <= text.size(); i += kBlock) {
+    const Block block = qzb_text::loadBlock(text.data() + i);
+    if (const unsigned int stops = delimiterBits(block); stops != 0) {
+      const int at = std::countr_zero(stops);
+      const unsigned int before = (1u << at) - 1;
+      return {i + static_cast<std::size_t>(at), (high | (qzb_text::highBits(block) & before)) == 0};
+    }
+    high |= qzb_text::highBits(block);
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '{' || c == '[' || c == '}' || c == ']') break;
+    high |= static_cast<unsigned char>(c) & 0x80u;
+  }
+  return {i, high == 0};
 }
 
 // Gives a vector back the room it took beyond its size, when that is much.
@@ -249,7 +339,7 @@ void QzbTemplateImpl::reset() {
 
 std::string_view QzbTemplateImpl::nameOf(const Variable& variable) const {
   const Token& token = tokens_[variable.token];
-  return QzbStringAccess::bytes(text_).substr(token.offset, token.size());
+  return std::string_view(QzbStringAccess::bytes(text_).data() + token.offset, token.size());
 }
 
 int QzbTemplateImpl::getVariableCount() {
@@ -335,7 +425,7 @@ bool QzbTemplateImpl::resolve(Variable* variable, QzbString* error) {
   const std::string_view value = QzbStringAccess::bytes(variable->value);
   variable->data = value.data();
   variable->size = static_cast<std::uint32_t>(value.size());
-  error->setNull();
+  if (!error->isNull()) error->setNull();
   return true;
 }
 
@@ -372,7 +462,6 @@ bool QzbTemplateImpl::measure(bool tracing, QzbString* error) {
     m.anyPiece = m.anyPiece || !variable.value.isNull();
     m.bytes += variable.size;
     m.characters += QzbStringAccess::characters(variable.value);
-    m.recount = m.recount || startsWithContinuation(QzbStringAccess::bytes(variable.value));
   }
   measured_ = m;
   return true;
@@ -406,9 +495,15 @@ QzbString QzbTemplateImpl::render(QzbString* error) {
   QzbStringAccess::replaceString(output, record);
   char* out = record->buffer;
   const Variable* variable = variables_.data();
+  // Whether a value may join a character left open before it, found as the values are
+  // copied: their bytes are read then anyway.
+  bool recount = measured_.recount;
   for (const Token& token : tokens_) {
     if (token.isVariable()) {
-      if (variable->size != 0) std::memcpy(out, variable->data, variable->size);
+      if (variable->size != 0) {
+        recount = recount || np_utf8_is_continuation(static_cast<unsigned char>(*variable->data));
+        std::memcpy(out, variable->data, variable->size);
+      }
       out += variable->size;
       ++variable;
     } else {
@@ -418,9 +513,8 @@ QzbString QzbTemplateImpl::render(QzbString* error) {
   }
   *out = '\0';
   record->bytes = static_cast<std::uint32_t>(bytes);
-  record->characters = measured_.recount
-                           ? static_cast<std::uint32_t>(np_uchar_length(record->buffer))
-                           : static_cast<std::uint32_t>(measured_.characters);
+  record->characters = recount ? static_cast<std::uint32_t>(np_uchar_length(record->buffer))
+                               : static_cast<std::uint32_t>(measured_.characters);
   return output;
 }
 
@@ -446,11 +540,15 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
     text_.setNull();
     return fail(qzbMessage(kSource, qzbmsg::base::kOutOfMemory));
   };
-  // A literal piece, bytes [start, start + count).
-  auto addLiteral = [this](std::size_t start, std::size_t count) {
-    const std::string_view piece = QzbStringAccess::bytes(text_).substr(start, count);
+  // A literal piece, bytes [start, start + count); an ASCII piece has a character per byte.
+  auto addLiteral = [this, bytes](std::size_t start, std::size_t count, bool ascii) {
     tokens_.push_back(Token{static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(count)});
     literalBytes_ += count;
+    if (ascii) {
+      literalCharacters_ += count;
+      return;
+    }
+    const std::string_view piece(bytes + start, count);
     literalCharacters_ +=
         static_cast<std::uint64_t>(np_uchar_nlength(piece.data(), static_cast<int>(piece.size())));
     piecesMayJoin_ = piecesMayJoin_ || startsWithContinuation(piece);
@@ -463,16 +561,12 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   std::size_t nameStart = 0;
   char opening = 0;
   char closing = 0;
-  int line = 1;
-  std::size_t lineStart = 0;
-  // Errors point at the delimiter of the faulty piece: its column in characters, from 1.
+  // Errors point at the delimiter of the faulty piece.
   std::size_t delimiterAt = 0;
-  auto column = [&]() {
-    int characters = 1;
-    for (std::size_t k = lineStart; k < delimiterAt; ++k)
-      if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) ++characters;
-    return characters;
-  };
+  // No byte of the current piece so far is beyond ASCII.
+  bool pieceAscii = true;
+  // Likewise for the current name.
+  bool nameAscii = true;
   try {
     // Room for as many tokens and variables as the delimiters allow, taken before the
     // scan: the lists never move while they grow, and room that stays unused is given
@@ -486,53 +580,55 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
       switch (state) {
         case State::kTextStart:
           pieceStart = i;
+          pieceAscii = true;
           state = State::kInText;
           [[fallthrough]];
         case State::kInText:
           if (c == '{' || c == '[') {
-            if (i > pieceStart) addLiteral(pieceStart, i - pieceStart);
+            if (i > pieceStart) addLiteral(pieceStart, i - pieceStart, pieceAscii);
             opening = c;
             delimiterAt = i;
             state = State::kAfterOpen;
           } else if (c == '}' || c == ']') {
             // The piece keeps one delimiter; after-close checks that it was doubled.
-            addLiteral(pieceStart, i + 1 - pieceStart);
+            addLiteral(pieceStart, i + 1 - pieceStart, pieceAscii);
             closing = c;
             delimiterAt = i;
             state = State::kAfterClose;
-          } else if (c == '\n') {
-            ++line;
-            lineStart = i + 1;
           } else {
-            // Literal bytes up to the next delimiter or line end need no look of their own
-            // (a zero byte stops the skip and is looked at alone).
-            const std::size_t plain = spanWithout(all.substr(i), "{[]}\n");
-            if (plain > 1) i += plain - 1;
+            // Literal bytes up to the next delimiter need no look of their own.
+            const LiteralRun run = literalRun(all, i);
+            pieceAscii = pieceAscii && run.ascii;
+            i = run.end - 1;
           }
           break;
         case State::kAfterOpen:
           if (c == opening) {
             // A doubled opening: the second delimiter starts the next literal piece.
             pieceStart = i;
+            pieceAscii = true;
             state = State::kInText;
             break;
           }
           closing = opening == '{' ? '}' : ']';
           nameStart = i;
+          nameAscii = true;
           state = State::kInName;
           [[fallthrough]];
         case State::kInName: {
           if (c == closing) {
-            if (i == nameStart)
-              return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, line, column()));
+            if (i == nameStart) {
+              const Position at = positionOf(all, delimiterAt);
+              return fail(
+                  qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, at.line, at.column));
+            }
             const std::string_view name(bytes + nameStart, i - nameStart);
-            Variable variable;
+            Variable& variable = variables_.emplace_back();
             variable.token = static_cast<std::uint32_t>(tokens_.size());
             variable.list = opening == '[' ? 1 : 0;
-            variable.folded = isAscii(name) ? 0 : 1;
+            variable.folded = nameAscii ? 0 : 1;
             tokens_.push_back(Token{static_cast<std::uint32_t>(nameStart),
                                     static_cast<std::uint32_t>(name.size()) | Token::kVariable});
-            variables_.push_back(variable);
             if (variable.folded) {
               QzbString original;
               if (!QzbStringAccess::doAssign(original, name.data(), -1,
@@ -542,33 +638,33 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
               if (folded.isNull()) return failMemory();
               names.keepFolding(std::move(folded));
             }
-            if (!names.insertLast()) {
+            if (!names.insertLast(name)) {
               const std::string shown(name);
               return fail(qzbMessage(kSource, qzbmsg::base::kDuplicateVariable, shown.c_str()));
             }
             state = State::kTextStart;
             break;
           }
-          const char delimiter[2] = {opening, '\0'};
-          if (c == opening)
-            return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter,
-                                   line, column()));
-          int length = 1;
-          if (np_uchar_isspace(bytes + i, &length))
-            return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
-                                   line, column()));
-          // Delimiters are ASCII, so the rest of a multi-byte character needs no look; plain
-          // name bytes are skipped up to the next byte that may end or break the name.
-          if (length > 1) {
-            i += static_cast<std::size_t>(length) - 1;
-          } else {
-            const std::size_t plain = spanWithout(all.substr(i + 1), kNameStops);
-            const std::size_t ascii = static_cast<std::size_t>(
-                std::find_if(bytes + i + 1, bytes + i + 1 + plain,
-                             [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) -
-                (bytes + i + 1));
-            i += ascii;
+          if (isPlainNameByte(c)) {
+            // Plain name bytes are skipped up to the next byte that may end or break the name.
+            while (i + 1 < size && isPlainNameByte(bytes[i + 1])) ++i;
+            break;
           }
+          const char delimiter[2] = {opening, '\0'};
+          if (c == opening) {
+            const Position at = positionOf(all, delimiterAt);
+            return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter,
+                                   at.line, at.column));
+          }
+          int length = 1;
+          nameAscii = nameAscii && static_cast<unsigned char>(c) < 0x80;
+          if (np_uchar_isspace(bytes + i, &length)) {
+            const Position at = positionOf(all, delimiterAt);
+            return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
+                                   at.line, at.column));
+          }
+          // Delimiters are ASCII, so the rest of a multi-byte character needs no look.
+          i += static_cast<std::size_t>(length) - 1;
           break;
         }
         case State::kAfterClose:
@@ -582,8 +678,9 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             char found[5] = {};
             for (int k = 0; k < length && k < 4; ++k)
               found[k] = bytes[i + static_cast<std::size_t>(k)];
+            const Position at = positionOf(all, delimiterAt);
             return fail(qzbMessage(kSource, qzbmsg::base::kTemplateExpected, quoted(closing), found,
-                                   line, column()));
+                                   at.line, at.column));
           }
       }
     }
@@ -592,7 +689,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
       case State::kTextStart:
         break;
       case State::kInText:
-        if (size > pieceStart) addLiteral(pieceStart, size - pieceStart);
+        if (size > pieceStart) addLiteral(pieceStart, size - pieceStart, pieceAscii);
         break;
       case State::kInName:
       case State::kAfterClose:

@@ -79,7 +79,8 @@ class QzbTemplateImpl final : public QzbTemplate {
   std::uint64_t literalCharacters_ = 0;
   bool piecesMayJoin_ = false;
   // The output's size once every value is known: bytes, characters (counted at the end
-  // when pieces may join), and whether any piece makes it non-null.
+  // when literal pieces may join; rendering checks the values as it copies them), and
+  // whether any piece makes it non-null.
   struct Measure {
     std::uint64_t bytes = 0;
     std::uint64_t characters = 0;
