@@ -56,7 +56,7 @@ class StartupTest : public LibraryTest {
   static std::string option(const char* key) {
     QzbString value;
     if (!qzbGetConfigOptions(QzbString())->getOption(borrowed(key), &value)) return "<absent>";
-    return value.isNull() ? "<null>" : value.asCstr();
+    return textOf(value);
   }
 
   ScratchDirectory scratch_;
@@ -218,8 +218,8 @@ TEST_F(StartupTest, DerivedDefaults) {
   EXPECT_EQ(option("BASE/MESSAGE_PATH"), (home_ / "share/msg").string());
   EXPECT_EQ(option("BASE/EXE_PATH"), "/opt/qz/bin");
   EXPECT_EQ(option("BASE/LIBRARY_PATH"), "/opt/qz/lib");
-  EXPECT_EQ(option("BASE/TEMP"), "<null>");
-  EXPECT_EQ(option("TEMP"), "<null>");
+  EXPECT_EQ(option("BASE/TEMP"), "(null)");
+  EXPECT_EQ(option("TEMP"), "(null)");
   EXPECT_EQ(std::string(std::getenv("ZORVANTE_ERROR_LOCATION")), (home_ / "share/msg").string());
   EXPECT_FALSE(qzbDateTimeBaseGmt());
 }

@@ -23,7 +23,7 @@ class SubjectTest : public AuthTest {
                            ASSubject** subject = nullptr) {
     QzbString reason;
     const bool done = qzbSubjectAuthenticate(borrowed(user), borrowed(password), subject, &reason);
-    if (error != nullptr) *error = reason.isNull() ? "(null)" : reason.asCstr();
+    if (error != nullptr) *error = textOf(reason);
     return done;
   }
 };

@@ -63,7 +63,7 @@ TEST_F(SubjectThreads, OfTwoConcurrentInstallsOneWins) {
       start.arrive_and_wait();
       QzbString error;
       installed[k] = qzbSubjectSet(subjects[k], &error);
-      errors[k] = error.isNull() ? "" : error.asCstr();
+      errors[k] = textOrEmpty(error);
     });
     ASSERT_NE(installed[0], installed[1]) << "round " << round;
     const int winner = installed[0] ? 0 : 1;
