@@ -6,13 +6,6 @@
 #include "tool_run.h"
 namespace {
 
-// The standard output of `qzb ARGUMENTS` and its exit code.
-std::string run(const std::string& arguments, int* status) {
-  const ToolResult result = runTool(arguments);
-  *status = result.exitCode;
-  return result.out;
-}
-
 struct Case {
   const char* name;
   const char* arguments;
@@ -24,7 +17,7 @@ void runCases(const Case* begin, const Case* end) {
   for (const Case* c = begin; c != end; ++c) {
     SCOPED_TRACE(c->name);
     int status = 0;
-    EXPECT_EQ(run(c->arguments, &status), c->output);
+    EXPECT_EQ(toolOutput(c->arguments, &status), c->output);
     EXPECT_EQ(status == 0, c->succeeds);
   }
 }

@@ -49,3 +49,10 @@ inline ToolResult runTool(const std::string& arguments, const std::string& prefi
   std::remove(errPath.c_str());
   return result;
 }
+
+// The standard output of `qzb ARGUMENTS` (with standard error when asked) and its exit code.
+inline std::string toolOutput(const std::string& arguments, int* status, bool errorsInOut = false) {
+  const ToolResult result = runTool(arguments, "", errorsInOut);
+  *status = result.exitCode;
+  return result.out;
+}
