@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <functional>
 #include <string>
 
 #include "test_support.h"
@@ -31,13 +30,11 @@ inline std::string shellOutput(const std::string& command) {
 // `errorsInOut`, standard error goes into `out` as the tool interleaves them.
 inline ToolResult runTool(const std::string& arguments, const std::string& prefix = "",
                           bool errorsInOut = false) {
-  // One error file per build tree and test, so that tests can run at the same time.
-  const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string errPath = ::testing::TempDir() + "qzb_tool_run." +
-                              std::to_string(std::hash<std::string>{}(QZB_QZB_TOOL)) + "." +
-                              test->test_suite_name() + "." + test->name() + ".err";
+  // An error file of this run's own, so that tests can run at the same time.
+  const ScratchDirectory scratch;
+  const std::string errPath = scratch.file("err");
   const std::string command = prefix + " " + QZB_QZB_TOOL + " " + arguments +
-                              (errorsInOut ? std::string(" 2>&1") : " 2>" + errPath);
+                              (errorsInOut ? std::string(" 2>&1") : " 2>" + shellQuoted(errPath));
   ToolResult result;
   FILE* output = popen(command.c_str(), "r");
   if (output == nullptr) return result;
@@ -46,7 +43,6 @@ inline ToolResult runTool(const std::string& arguments, const std::string& prefi
   const int status = pclose(output);
   result.exitCode = status == -1 ? -1 : (status >> 8) & 0xFF;
   result.err = takeFile(errPath);
-  std::remove(errPath.c_str());
   return result;
 }
 
