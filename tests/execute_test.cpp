@@ -182,14 +182,6 @@ TEST_F(ExecuteTest, ProgramEndedBySignalIsAborted) {
   EXPECT_EQ(error(run), "The command was aborted with error 6.");
 }
 
-bool processGone(const std::string& pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return true;
-  const std::size_t end = line.rfind(')');
-  return end != std::string::npos && line.compare(end, 3, ") Z") == 0;  // a zombie has ended
-}
-
 TEST_F(ExecuteTest, TimeLimitEndsTheChildAndItsGrandchild) {
   const ScratchDirectory scratch;
   const fs::path pidFile = scratch.path() / "pid";
@@ -204,12 +196,7 @@ TEST_F(ExecuteTest, TimeLimitEndsTheChildAndItsGrandchild) {
   std::string grandchild;
   std::ifstream(pidFile) >> grandchild;
   ASSERT_FALSE(grandchild.empty()) << "the grandchild never started";
-  bool gone = false;
-  for (int i = 0; i < 100 && !gone; ++i) {
-    gone = processGone(grandchild);
-    if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  EXPECT_TRUE(gone) << "process " << grandchild << " still runs";
+  EXPECT_TRUE(endsSoon(grandchild)) << "process " << grandchild << " still runs";
 }
 
 TEST_F(ExecuteTest, NoDescriptorLeaksIntoTheChild) {

@@ -61,18 +61,6 @@ TEST(QzbRunCommand, ExitsWithTheProgramsStatus) {
 }
 
 // True once the process has ended (a zombie has), waiting up to five seconds for it.
-bool endsSoon(const std::string& pid) {
-  for (int i = 0; i < 100; ++i) {
-    std::ifstream stat("/proc/" + pid + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) return true;
-    const std::size_t end = line.rfind(')');
-    if (end != std::string::npos && line.compare(end, 3, ") Z") == 0) return true;
-    std::system("sleep 0.05");
-  }
-  return false;
-}
-
 // A stop signal to qzb run, and the time limit, end every process that the program started,
 // also one that left its process group.
 TEST(QzbRunCommand, NothingOutlivesAStopSignalOrTheTimeLimit) {
