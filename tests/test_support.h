@@ -195,5 +195,6 @@ constexpr std::size_t kSizeTestBytes = kMegabyte / 8;
 constexpr std::size_t kSizeTestBytes = kMegabyte;
 #endif
 // A linear cost grows tenfold between the two sizes and a quadratic one a hundredfold; the
-// bound sits between them with room for a loaded machine and the sanitizers.
-constexpr double kLinearBound = 35;
+// bound sits between them with room for a loaded machine, the sanitizers and the larger
+// size no longer fitting the caches (seen up to 39 on two cores).
+constexpr double kLinearBound = 50;
