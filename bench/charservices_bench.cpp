@@ -75,6 +75,7 @@ void qzbToUcs2(benchmark::State& state, std::string text) {
         np_utf8_to_ucs2(text.c_str(), -1, out.data(), static_cast<int>(out.size())));
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void icuToUcs2(benchmark::State& state, std::string text) {
@@ -87,6 +88,7 @@ void icuToUcs2(benchmark::State& state, std::string text) {
                                                   &error));
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 std::vector<std::uint16_t> ucs2Of(const std::string& text) {
@@ -104,6 +106,7 @@ void qzbToUtf8(benchmark::State& state, std::string text) {
         np_ucs2_to_utf8(units.data(), -1, out.data(), static_cast<int>(out.size())));
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 // The counted conversion of the same units, terminator included: the anchor of the
@@ -116,6 +119,7 @@ void countedToUtf8(benchmark::State& state, std::string text) {
                                              out.data(), static_cast<int>(out.size())));
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 void icuToUtf8(benchmark::State& state, std::string text) {
@@ -129,6 +133,7 @@ void icuToUtf8(benchmark::State& state, std::string text) {
         reinterpret_cast<const UChar*>(units.data()), -1, 0xFFFD, nullptr, &error));
     benchmark::ClobberMemory();
   }
+  state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
 }
 
 const char* const kInteger = " -9223372036854775807";
@@ -168,20 +173,26 @@ int registerAll() {
     benchmark::RegisterBenchmark(("uchar.upper" + size + "/qzb").c_str(), qzbUpper, bytes);
     benchmark::RegisterBenchmark(("uchar.upper" + size + "/toupper").c_str(), loopUpper, bytes);
   }
-  const std::string ascii = caseTwins(1024).first;
-  const std::string mixed = mixedText(1024);
-  benchmark::RegisterBenchmark("ucs2.fromUtf8ascii1024/qzb", qzbToUcs2, ascii);
-  benchmark::RegisterBenchmark("ucs2.fromUtf8ascii1024/icu", icuToUcs2, ascii);
-  benchmark::RegisterBenchmark("ucs2.fromUtf8mixed1024/qzb", qzbToUcs2, mixed);
-  benchmark::RegisterBenchmark("ucs2.fromUtf8mixed1024/icu", icuToUcs2, mixed);
-  benchmark::RegisterBenchmark("ucs2.toUtf8ascii1024/qzb", qzbToUtf8, ascii);
-  benchmark::RegisterBenchmark("ucs2.toUtf8ascii1024/icu", icuToUtf8, ascii);
-  benchmark::RegisterBenchmark("ucs2.toUtf8mixed1024/qzb", qzbToUtf8, mixed);
-  benchmark::RegisterBenchmark("ucs2.toUtf8mixed1024/icu", icuToUtf8, mixed);
-  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.ascii1024/qzb", qzbToUtf8, ascii);
-  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.ascii1024/counted", countedToUtf8, ascii);
-  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.mixed1024/qzb", qzbToUtf8, mixed);
-  benchmark::RegisterBenchmark("ucs2.toUtf8terminated.mixed1024/counted", countedToUtf8, mixed);
+  // Conversions at three sizes a factor 10 apart, cost per KiB.
+  for (const int bytes : {100, 1000, 10000}) {
+    const std::string size = std::to_string(bytes);
+    const std::string ascii = caseTwins(bytes).first;
+    const std::string mixed = mixedText(bytes);
+    for (const bool isMixed : {false, true}) {
+      const std::string& text = isMixed ? mixed : ascii;
+      const std::string kind = isMixed ? "mixed" : "ascii";
+      benchmark::RegisterBenchmark(("ucs2.fromUtf8" + kind + size + "/qzb").c_str(), qzbToUcs2,
+                                   text);
+      benchmark::RegisterBenchmark(("ucs2.fromUtf8" + kind + size + "/icu").c_str(), icuToUcs2,
+                                   text);
+      benchmark::RegisterBenchmark(("ucs2.toUtf8" + kind + size + "/qzb").c_str(), qzbToUtf8, text);
+      benchmark::RegisterBenchmark(("ucs2.toUtf8" + kind + size + "/icu").c_str(), icuToUtf8, text);
+      benchmark::RegisterBenchmark(("ucs2.toUtf8terminated." + kind + size + "/qzb").c_str(),
+                                   qzbToUtf8, text);
+      benchmark::RegisterBenchmark(("ucs2.toUtf8terminated." + kind + size + "/counted").c_str(),
+                                   countedToUtf8, text);
+    }
+  }
   benchmark::RegisterBenchmark("numparse.int64/qzb", qzbInt64);
   benchmark::RegisterBenchmark("numparse.int64/strtoll", libcInt64);
   benchmark::RegisterBenchmark("numparse.double/qzb", qzbDouble);

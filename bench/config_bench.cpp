@@ -71,6 +71,55 @@ void GetOption_map(benchmark::State& state) {
 }
 BENCHMARK(GetOption_map)->Name("config.getOption/std_map");
 
+// Keys of `size` bytes (8 and more), a shared prefix and the number at the end.
+std::vector<std::string> sizedKeyTexts(std::size_t size) {
+  const std::string prefix = "BASE/OPTION_NAME/WITH_A_LONG_PREFIX/AND_MORE/";
+  std::vector<std::string> keys;
+  for (int i = 0; i < kKeys; ++i) {
+    const std::string number = std::to_string(1000000 + i * 7919);
+    keys.push_back(prefix.substr(0, size - number.size()) + number);
+  }
+  return keys;
+}
+
+void GetOptionSized_qzb(benchmark::State& state, std::size_t size) {
+  QzbConfigOptions* options =
+      qzbGetConfigOptions(QzbString(("bench get " + std::to_string(size)).c_str(), false));
+  std::vector<QzbString> keys;
+  for (const std::string& text : sizedKeyTexts(size)) {
+    keys.emplace_back(text.c_str(), false);
+    options->setOption(keys.back(), QzbString("value", true));
+  }
+  QzbString value;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    options->getOption(keys[i++ % kKeys], &value);
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+void GetOptionSized_map(benchmark::State& state, std::size_t size) {
+  const std::vector<std::string> keys = sizedKeyTexts(size);
+  std::map<std::string, std::string, CaseInsensitiveLess> options;
+  for (const std::string& key : keys) options[key] = "value";
+  std::string value;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto found = options.find(keys[i++ % kKeys]);
+    if (found != options.end()) value = found->second;
+    benchmark::DoNotOptimize(value);
+  }
+}
+
+const int registeredSized = [] {
+  for (const std::size_t size : {11u, 16u, 40u}) {
+    const std::string name = "config.getOption.key" + std::to_string(size) + "/";
+    benchmark::RegisterBenchmark((name + "qzb").c_str(), GetOptionSized_qzb, size);
+    benchmark::RegisterBenchmark((name + "std_map").c_str(), GetOptionSized_map, size);
+  }
+  return 0;
+}();
+
 void SetOption_qzb(benchmark::State& state) {
   const std::vector<std::string> texts = keyTexts();
   std::vector<QzbString> keys;

@@ -79,6 +79,8 @@ struct Qzb {
   static Value add(Value& a, const Value& b) { return a.add(b, nullptr); }
   static Value mul(Value& a, const Value& b) { return a.multiply(b, nullptr); }
   static Value div(Value& a, const Value& b) { return a.divide(b, nullptr); }
+  static void sumAdd(Value& s, const Value& x) { s = s.add(x, nullptr); }
+  static void sumOperator(Value& s, const Value& x) { s += x; }
   static Value sqrt(const Value& a) { return a.sqrt(nullptr); }
   static Value fromText(const std::string& text) { return parse(text); }
   static QzbString toText(const Value& a) { return a.asString(); }
@@ -93,15 +95,15 @@ struct Bid128 {
   static Value add(Value a, Value b) { return bid128_add(a, b); }
   static Value mul(Value a, Value b) { return bid128_mul(a, b); }
   static Value div(Value a, Value b) { return bid128_div(a, b); }
+  static void sumAdd(Value& s, Value x) { s = bid128_add(s, x); }
+  static void sumOperator(Value& s, Value x) { s = bid128_add(s, x); }
   static Value sqrt(Value a) { return bid128_sqrt(a); }
   static Value fromText(const std::string& text) { return parse(text); }
-  struct Text {
+  // A string that the caller holds, as asString gives.
+  static std::string toText(Value a) {
     char chars[64];
-  };
-  static Text toText(Value a) {
-    Text t;
-    bid128_to_string(t.chars, a);
-    return t;
+    bid128_to_string(chars, a);
+    return chars;
   }
 };
 #endif
@@ -112,19 +114,17 @@ struct Double {
   static Value add(Value a, Value b) { return a + b; }
   static Value mul(Value a, Value b) { return a * b; }
   static Value div(Value a, Value b) { return a / b; }
+  static void sumAdd(Value& s, Value x) { s = s + x; }
+  static void sumOperator(Value& s, Value x) { s += x; }
   static Value sqrt(Value a) { return std::sqrt(a); }
   static Value fromText(const std::string& text) {
     double d = 0;
     std::from_chars(text.data(), text.data() + text.size(), d);
     return d;
   }
-  struct Text {
+  static std::string toText(Value a) {
     char chars[32];
-  };
-  static Text toText(Value a) {
-    Text t;
-    *std::to_chars(t.chars, t.chars + sizeof t.chars - 1, a).ptr = '\0';
-    return t;
+    return std::string(chars, std::to_chars(chars, chars + sizeof chars, a).ptr);
   }
 };
 
@@ -137,18 +137,39 @@ std::vector<typename Kind::Value> parseAll(const std::vector<std::string>& texts
 
 enum class Op { add, mul, div };
 
+// x = a op b, the result assigned to a variable that exists already, as user code does.
 template <class Kind>
 void binary(benchmark::State& state, Op op, bool longOperands) {
   std::vector<typename Kind::Value> a = parseAll<Kind>(longOperands ? longTexts(1) : moneyTexts(1));
   const std::vector<typename Kind::Value> b =
       parseAll<Kind>(longOperands ? longTexts(2) : moneyTexts(2));
+  std::vector<typename Kind::Value> x = a;
   std::size_t i = 0;
   for (auto _ : state) {
-    auto r = op == Op::add   ? Kind::add(a[i], b[i])
-             : op == Op::mul ? Kind::mul(a[i], b[i])
-                             : Kind::div(a[i], b[i]);
-    benchmark::DoNotOptimize(r);
+    x[i] = op == Op::add   ? Kind::add(a[i], b[i])
+           : op == Op::mul ? Kind::mul(a[i], b[i])
+                           : Kind::div(a[i], b[i]);
+    benchmark::DoNotOptimize(x[i]);
     i = (i + 1) & (operandCount - 1);
+  }
+}
+
+// A running sum of money amounts, restarted after every pass over the operands so that
+// each pass adds the same values: s = s.add(x), or s += x `byOperator`.
+template <class Kind, bool byOperator>
+void runningSum(benchmark::State& state) {
+  const std::vector<typename Kind::Value> x = parseAll<Kind>(moneyTexts(5));
+  const typename Kind::Value start = Kind::parse("0");
+  typename Kind::Value s = start;
+  std::size_t i = 0;
+  for (auto _ : state) {
+    if constexpr (byOperator)
+      Kind::sumOperator(s, x[i]);
+    else
+      Kind::sumAdd(s, x[i]);
+    benchmark::DoNotOptimize(s);
+    i = (i + 1) & (operandCount - 1);
+    if (i == 0) s = start;
   }
 }
 
@@ -182,6 +203,26 @@ void fromText(benchmark::State& state) {
   }
 }
 
+// Texts of `digits` significant digits (beyond 52 the reading rounds; bid128 rounds beyond
+// 34), so that the cost per byte shows how reading grows with the text.
+template <class Kind>
+void fromTextSized(benchmark::State& state, int digits) {
+  Sequence s;
+  std::vector<std::string> texts;
+  for (std::size_t i = 0; i < operandCount; ++i) {
+    std::string text = s.digits(digits);
+    text.insert(1 + s.next(text.size() - 1), ".");
+    texts.push_back(text);
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = Kind::fromText(texts[i]);
+    benchmark::DoNotOptimize(r);
+    i = (i + 1) & (operandCount - 1);
+  }
+  state.SetBytesProcessed(state.iterations() * (digits + 1));
+}
+
 template <class Kind>
 void toText(benchmark::State& state) {
   const std::vector<typename Kind::Value> a = parseAll<Kind>(mixedTexts());
@@ -206,8 +247,15 @@ void registerKind(const std::string& anchor) {
     benchmark::RegisterBenchmark(("real." + std::string(o.name) + ".long/" + anchor).c_str(),
                                  [op](benchmark::State& s) { binary<Kind>(s, op, true); });
   }
+  benchmark::RegisterBenchmark(("real.sum.add/" + anchor).c_str(), runningSum<Kind, false>);
+  benchmark::RegisterBenchmark(("real.sum.operator/" + anchor).c_str(), runningSum<Kind, true>);
   benchmark::RegisterBenchmark(("real.sqrt/" + anchor).c_str(), squareRoot<Kind>);
   benchmark::RegisterBenchmark(("real.fromstring/" + anchor).c_str(), fromText<Kind>);
+  for (const int digits : {5, 50, 500}) {
+    benchmark::RegisterBenchmark(
+        ("real.fromstring" + std::to_string(digits) + "digits/" + anchor).c_str(),
+        [digits](benchmark::State& s) { fromTextSized<Kind>(s, digits); });
+  }
   benchmark::RegisterBenchmark(("real.tostring/" + anchor).c_str(), toText<Kind>);
 }
 

@@ -1,6 +1,7 @@
 // Rows from a producer thread to a consumer thread: a shared buffer manager with 4 buffers
 // of 1 000 rows x 8 columns against a std::mutex + std::condition_variable queue of rows
-// (std::vector of std::variant) bounded to the same 4 000 rows.
+// bounded to the same 4 000 rows, the rows made of the same QzbDatavar cells (the same
+// work on the values, so that the ratio is the hand-over's) or of std::variant.
 #include <benchmark/benchmark.h>
 
 #include <condition_variable>
@@ -9,6 +10,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <type_traits>
 #include <variant>
 #include <vector>
 
@@ -25,8 +27,11 @@ constexpr int64 kRows = 100000;  // per iteration
 constexpr int kTextColumn = 6;
 constexpr int kBoolColumn = 7;
 
+// Room for "row " and any int64.
+constexpr int kTextBytes = 32;
+
 int rowText(int64 row, char* text) {
-  return std::snprintf(text, 24, "row %lld", static_cast<long long>(row));
+  return std::snprintf(text, kTextBytes, "row %lld", static_cast<long long>(row));
 }
 
 class GoOn : public SharedBufferWaitCB {
@@ -40,7 +45,7 @@ void fillRow(QzbDatavar* row, int64 n, bool mixed) {
     return;
   }
   for (int c = 0; c < kTextColumn; ++c) row[c].assign(n * kColumns + c);
-  char text[24];
+  char text[kTextBytes];
   rowText(n, text);
   row[kTextColumn].assign(text);
   row[kBoolColumn].assign(n % 2 == 0);
@@ -94,6 +99,7 @@ using Value = std::variant<std::monostate, bool, int64, double, std::string>;
 using Row = std::vector<Value>;
 
 // The usual bounded queue: one lock, one condition for each side.
+template <typename Row>
 class RowQueue {
  public:
   explicit RowQueue(std::size_t capacity) : capacity_(capacity) {}
@@ -125,6 +131,14 @@ class RowQueue {
   const std::size_t capacity_;
 };
 
+using DatavarRow = std::vector<QzbDatavar>;
+
+DatavarRow makeDatavarRow(int64 n, bool mixed) {
+  DatavarRow row(kColumns);
+  fillRow(row.data(), n, mixed);
+  return row;
+}
+
 Row makeRow(int64 n, bool mixed) {
   Row row;
   row.reserve(kColumns);
@@ -133,7 +147,7 @@ Row makeRow(int64 n, bool mixed) {
     return row;
   }
   for (int c = 0; c < kTextColumn; ++c) row.emplace_back(n * kColumns + c);
-  char text[24];
+  char text[kTextBytes];
   row.emplace_back(std::string(text, static_cast<std::size_t>(rowText(n, text))));
   row.emplace_back(n % 2 == 0);
   return row;
@@ -149,14 +163,21 @@ int64 readRow(const Row& row, bool mixed) {
   return sum;
 }
 
+template <typename Row, Row (*make)(int64, bool)>
 void queueRows(benchmark::State& state, bool mixed) {
-  RowQueue queue(kBuffers * kBufferRows);
+  RowQueue<Row> queue(kBuffers * kBufferRows);
   for (auto _ : state) {
     std::thread producer([&] {
-      for (int64 n = 0; n < kRows; ++n) queue.push(makeRow(n, mixed));
+      for (int64 n = 0; n < kRows; ++n) queue.push(make(n, mixed));
     });
     int64 sum = 0;
-    for (int64 seen = 0; seen < kRows; ++seen) sum += readRow(queue.pop(), mixed);
+    for (int64 seen = 0; seen < kRows; ++seen) {
+      const Row row = queue.pop();
+      if constexpr (std::is_same_v<Row, DatavarRow>)
+        sum += readRow(row.data(), mixed);
+      else
+        sum += readRow(row, mixed);
+    }
     producer.join();
     benchmark::DoNotOptimize(sum);
   }
@@ -167,7 +188,11 @@ int registerAll() {
   for (bool mixed : {false, true}) {
     const std::string name = mixed ? "shared_buffer.rows_mixed8" : "shared_buffer.rows_int8";
     benchmark::RegisterBenchmark((name + "/qzb").c_str(), qzbRows, mixed)->UseRealTime();
-    benchmark::RegisterBenchmark((name + "/mutex_queue").c_str(), queueRows, mixed)->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/datavar_queue").c_str(),
+                                 queueRows<DatavarRow, makeDatavarRow>, mixed)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark((name + "/variant_queue").c_str(), queueRows<Row, makeRow>, mixed)
+        ->UseRealTime();
   }
   return 0;
 }

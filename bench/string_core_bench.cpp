@@ -74,6 +74,39 @@ void stdAppend(benchmark::State& state, int bytes) {
   }
 }
 
+// Builds a text of `count` pieces of ten bytes, from empty, each iteration: the piece
+// measured by the string (`counted` false) or its length given.
+void qzbAppendMany(benchmark::State& state, int count, bool counted) {
+  const std::string piece = textOf(10);
+  for (auto _ : state) {
+    QzbString s;
+    s.assign("");
+    for (int i = 0; i < count; ++i) {
+      if (counted)
+        s.append(piece.c_str(), 10, nullptr);
+      else
+        s.append(piece.c_str(), nullptr);
+    }
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
+void stdAppendMany(benchmark::State& state, int count, bool counted) {
+  const std::string piece = textOf(10);
+  for (auto _ : state) {
+    std::string s;
+    for (int i = 0; i < count; ++i) {
+      if (counted)
+        s.append(piece.c_str(), 10);
+      else
+        s.append(piece.c_str());
+    }
+    benchmark::DoNotOptimize(s);
+  }
+  state.SetItemsProcessed(state.iterations() * count);
+}
+
 // A string handed into a function and returned from it: moves in, out and into the
 // variable it came from, no copy. Out of line, so that the moves are really made.
 template <typename String>
@@ -138,6 +171,14 @@ int registerAll() {
     benchmark::RegisterBenchmark(("string.assign" + size + "/std").c_str(), stdAssign, bytes);
     benchmark::RegisterBenchmark(("string.append16x" + size + "/qzb").c_str(), qzbAppend, bytes);
     benchmark::RegisterBenchmark(("string.append16x" + size + "/std").c_str(), stdAppend, bytes);
+  }
+  for (const int count : {1000, 10000, 100000}) {
+    for (const bool counted : {false, true}) {
+      const std::string name =
+          "string.append" + std::to_string(count) + "x10" + (counted ? ".counted/" : "/");
+      benchmark::RegisterBenchmark((name + "qzb").c_str(), qzbAppendMany, count, counted);
+      benchmark::RegisterBenchmark((name + "std").c_str(), stdAppendMany, count, counted);
+    }
   }
   benchmark::RegisterBenchmark("string.return.moved40/qzb", qzbReturnMoved);
   benchmark::RegisterBenchmark("string.return.moved40/std", stdReturnMoved);

@@ -32,6 +32,21 @@ std::vector<std::string> keys(bool mixedCase) {
   return out;
 }
 
+// ASCII keys of `size` bytes (at least 2) differing in their last two, every other one in
+// lower case.
+std::vector<std::string> sizedKeys(std::size_t size) {
+  std::vector<std::string> out;
+  for (int i = 0; i < 64; ++i) {
+    std::string key;
+    while (key.size() + 2 < size) key += "OPTION_NAME/"[key.size() % 12];
+    key += static_cast<char>('A' + i % 8);
+    key += static_cast<char>('A' + i / 8);
+    if (i % 2 == 1) std::transform(key.begin(), key.end(), key.begin(), ::tolower);
+    out.push_back(key);
+  }
+  return out;
+}
+
 // Non-ASCII keys whose folded forms meet only near the end.
 std::vector<std::string> mixedKeys() {
   std::vector<std::string> out;
@@ -88,6 +103,19 @@ void qzbCompareInsensitive(benchmark::State& state, bool mixed) {
   for (const std::string& key : mixed ? mixedKeys() : keys(true)) k.push_back(qzbOf(key));
   compareNeighbours(state, k,
                     [](const QzbString& a, const QzbString& b) { return a.compare(b, false); });
+}
+
+void qzbCompareSized(benchmark::State& state, std::size_t size) {
+  std::vector<QzbString> k;
+  for (const std::string& key : sizedKeys(size)) k.push_back(qzbOf(key));
+  compareNeighbours(state, k,
+                    [](const QzbString& a, const QzbString& b) { return a.compare(b, false); });
+}
+
+void strcasecmpSized(benchmark::State& state, std::size_t size) {
+  compareNeighbours(state, sizedKeys(size), [](const std::string& a, const std::string& b) {
+    return strcasecmp(a.c_str(), b.c_str());
+  });
 }
 
 void strcasecmpCompare(benchmark::State& state) {
@@ -267,6 +295,11 @@ int registerAll() {
   benchmark::RegisterBenchmark("string.icompare.ascii/qzb", qzbCompareInsensitive, false);
   benchmark::RegisterBenchmark("string.icompare.ascii/strcasecmp", strcasecmpCompare);
   benchmark::RegisterBenchmark("string.icompare.ascii/icu", icuCompareInsensitive, false);
+  for (const std::size_t size : {4u, 8u, 12u, 15u, 16u, 160u, 1600u}) {
+    const std::string name = "string.icompare.ascii" + std::to_string(size) + "/";
+    benchmark::RegisterBenchmark((name + "qzb").c_str(), qzbCompareSized, size);
+    benchmark::RegisterBenchmark((name + "strcasecmp").c_str(), strcasecmpSized, size);
+  }
   benchmark::RegisterBenchmark("string.icompare.mixed/qzb", qzbCompareInsensitive, true);
   benchmark::RegisterBenchmark("string.icompare.mixed/icu", icuCompareInsensitive, true);
   for (const std::size_t bytes : {32u, 1024u}) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_input.h"
 #include "platform/chr/uchar.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/string.h"
@@ -25,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size < 2 || size > 1 << 12) return 0;
+  if (size < 2 || size > kLargestInput) return 0;
   const int maxBytes = static_cast<std::int16_t>(data[0] << 8 | data[1]);
   const std::string text(reinterpret_cast<const char*>(data + 2),
                          strnlen(reinterpret_cast<const char*>(data + 2), size - 2));

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input.h"
 #include "platform/auth/as_location.h"
 
 namespace {
@@ -16,7 +17,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 12) return 0;
+  if (size > kLargestInput) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   std::string path;
   std::string problem;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "fuzz_input.h"
 #include "platform/auth/as_store.h"
 
 namespace {
@@ -16,7 +17,7 @@ void check(bool condition) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 16) return 0;
+  if (size > kLargestInput) return 0;
   const std::string text(reinterpret_cast<const char*>(data), size);
   np_as_store store;
   const int bad = np_as_store_parse(text, store);

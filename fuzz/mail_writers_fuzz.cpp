@@ -1,17 +1,21 @@
 // Arbitrary header values, a text part and an attachment through the mail writers. The input
 // is split at zero bytes into To, From, Subject, a text part, an attachment's file name and
-// its content. The composed file must keep its header lines to themselves (no value may
-// begin a line of its own), end every header line with CR LF, and hold the text part and the
-// attachment in Base64 lines of at most 76 characters that give back their bytes.
+// its content. An address with a line break or another control character is refused; otherwise the
+// composed file must keep its header fields to themselves (no value may begin a field of its own; a
+// long one is folded onto lines that begin with a space), end every line with CR LF within 998
+// characters, hold the text part as it is only when it keeps the line rules and cannot end
+// the part, else in Base64, and the attachment in Base64 lines that give back its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "qzbase/email.h"
 #include "qzbase/lifecycle.h"
 
@@ -54,6 +58,22 @@ bool isAscii(const std::string& text) {
   return true;
 }
 
+// Whether the text could stand in a 7bit part as it is: lines ended by CR LF only, each
+// within 998 characters, none a lone dot or beginning with the boundary line "--QZ_EMAIL_00".
+bool keepsLineRules(const std::string& text) {
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = text.find("\r\n", start);
+    const std::string line = text.substr(start, end == std::string::npos ? end : end - start);
+    if (line.find_first_of("\r\n") != std::string::npos || line.size() > 998 || line == "." ||
+        line.rfind("--QZ_EMAIL_00", 0) == 0) {
+      return false;
+    }
+    if (end == std::string::npos) return true;
+    start = end + 2;
+  }
+}
+
 class Mail : public QzbEmail {
  public:
   using QzbEmail::writeEmailTextFile;
@@ -89,7 +109,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 12) return 0;
+  if (size > kLargestInput) return 0;
   std::vector<std::string> parts(1);
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0 && parts.size() < 6) {
@@ -112,7 +132,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const fs::path attachment = work.path / name;
   std::ofstream(attachment, std::ios::binary) << content;
+  const auto holdsControl = [](const std::string& value) {
+    for (const char c : value) {
+      const auto byte = static_cast<unsigned char>(c);
+      if ((byte < 0x20 && byte != '\t') || byte == 0x7F) return true;
+    }
+    return false;
+  };
+  const bool refusedAddress = holdsControl(to) || holdsControl(from);
+  // A run without spaces near the length of a line cannot be folded onto one: such an
+  // address list may be refused too.
+  const auto longestWord = [](const std::string& value) {
+    std::size_t longest = 0, run = 0;
+    for (const char c : value) {
+      run = c == ' ' ? 0 : run + 1;
+      longest = run > longest ? run : longest;
+    }
+    return longest;
+  };
+  constexpr std::size_t kNearlyALine = 980;
+  const bool mayRefuse = longestWord(to) >= kNearlyALine || longestWord(from) >= kNearlyALine;
   std::string file;
+  bool written = false;
   {
     Mail mail;
     check(mail.initialize(owned(work.path.string()), owned("true")));
@@ -121,31 +162,51 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     mail.setSubject(owned(subject));
     mail.addMessage(owned(message));
     mail.addAttachment(owned(attachment.string()));
-    check(mail.writeEmailTextFile());
-    std::ifstream in(mail.getEmailFile().asCstr(), std::ios::binary);
-    std::ostringstream read;
-    read << in.rdbuf();
-    file = read.str();
+    written = mail.writeEmailTextFile();
+    check(!(written && refusedAddress));
+    check(written || refusedAddress || mayRefuse);
+    if (written) {
+      std::ifstream in(mail.getEmailFile().asCstr(), std::ios::binary);
+      std::ostringstream read;
+      read << in.rdbuf();
+      file = read.str();
+    }
   }
   fs::remove(attachment);
+  if (!written) return 0;
 
-  // The header lines: exactly To, From when given, Subject, each one line ending in CR LF.
-  const char* names[] = {"To: ", "From: ", "Subject: "};
+  // Every line ends in CR LF within 998 characters; header lines hold no other control
+  // character.
+  const std::size_t headerEnd = file.find("\r\n\r\n");
+  check(headerEnd != std::string::npos);
+  for (std::size_t start = 0; start < file.size();) {
+    const std::size_t end = file.find("\r\n", start);
+    check(end != std::string::npos && end - start <= 998);
+    for (std::size_t i = start; i < end && start <= headerEnd; ++i) {
+      const unsigned char c = static_cast<unsigned char>(file[i]);
+      check(c == '\t' || c >= 0x20);
+    }
+    start = end + 2;
+  }
+  // The header fields: exactly To, From when given, Subject, each a line and the folded
+  // lines after it, which begin with a space.
+  const char* names[] = {"To:", "From:", "Subject:"};
   std::size_t at = 0;
   for (const char* header : names) {
     if (header[0] == 'F' && from.empty()) continue;
-    const std::size_t end = file.find("\r\n", at);
-    check(end != std::string::npos);
-    const std::string line = file.substr(at, end - at);
-    check(line.rfind(header, 0) == 0);
-    for (const char c : line) check(c == '\t' || static_cast<unsigned char>(c) >= 0x20);
-    at = end + 2;
+    check(file.compare(at, std::strlen(header), header) == 0);
+    do {
+      at = file.find("\r\n", at) + 2;
+    } while (file[at] == ' ');
   }
   check(file.compare(at, 13, "Content-Type:") == 0);
 
-  // The text part: as it is when ASCII, else its Base64 in lines of 76.
-  const std::string textBody = isAscii(message) ? message + "\r\n" : wrapped(base64(message));
-  check(file.find("\r\n\r\n" + textBody + "--QZ_EMAIL_00\r\n", at) != std::string::npos);
+  // The text part: as it is when it may stand so, else its Base64 in lines of 76.
+  const bool plain = isAscii(message) && keepsLineRules(message);
+  const std::string textBody = plain ? message + "\r\n" : wrapped(base64(message));
+  check(file.find(
+            std::string(plain ? "7bit" : "base64") + "\r\n\r\n" + textBody + "--QZ_EMAIL_00\r\n",
+            at) != std::string::npos);
   // The attachment: one line per 57 bytes, then the closing boundary.
   std::string lines;
   for (std::size_t i = 0; i < content.size(); i += 57) {

@@ -1,5 +1,5 @@
 // Arbitrary option keys and values through the masking of the effective-options listing:
-// no crash, and a key that names a secret never shows its value.
+// no crash, and a key whose last name segment is TOKEN never shows its value.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,8 +26,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (char& c : text) c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
     return text;
   }();
-  if (upper.size() >= 5 && upper.compare(upper.size() - 5, 5, "TOKEN") == 0 &&
-      std::strcmp(shown.asCstr(), "********") != 0) {
+  // A last name segment TOKEN ("TOKEN", "API_TOKEN", "app.token") always masks.
+  const bool lastSegmentIsToken =
+      upper.size() >= 5 && upper.compare(upper.size() - 5, 5, "TOKEN") == 0 &&
+      (upper.size() == 5 || std::strchr("_.-/", upper[upper.size() - 6]) != nullptr);
+  if (lastSegmentIsToken && std::strcmp(shown.asCstr(), "********") != 0) {
     std::abort();
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/template.h"
 
@@ -18,14 +19,18 @@ void check(bool condition) {
   if (!condition) std::abort();
 }
 
+const std::string kNoValue;
+
 class FuzzValues : public QzbTemplateValueCB {
  public:
   explicit FuzzValues(std::vector<std::string> values) : values_(std::move(values)) {}
 
   bool getValue(const QzbString& name, QzbString* value, QzbString* error) override {
     check(!name.isNull() && name.length() > 0);
-    ++calls;
-    const std::string& next = values_.empty() ? std::string() : values_[calls % values_.size()];
+    // Each value is handed out once (then empty ones), so the output stays within the size
+    // of the input however many variables share a large value.
+    const std::size_t index = static_cast<std::size_t>(calls++);
+    const std::string& next = index < values_.size() ? values_[index] : kNoValue;
     if (next == "!") {
       *error = QzbString("refused", true);
       return false;
@@ -52,7 +57,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 14) return 0;
+  if (size > kLargestInput) return 0;
   std::vector<std::string> parts(1);
   for (std::size_t i = 0; i < size; ++i) {
     if (data[i] == 0)

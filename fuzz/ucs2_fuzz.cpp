@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz_input.h"
 #include "platform/chr/uchar.h"
 #include "platform/chr/ucs2.h"
 
@@ -62,7 +63,7 @@ std::string toUtf8(const std::vector<std::uint16_t>& units) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 16) return 0;
+  if (size > kLargestInput) return 0;
   const std::string input(reinterpret_cast<const char*>(data), size);
   const int bytes = static_cast<int>(size);
 

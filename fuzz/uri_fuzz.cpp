@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_input.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/uri.h"
 
@@ -87,7 +88,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 12) return 0;
+  if (size > kLargestInput) return 0;
   const std::string bytes(reinterpret_cast<const char*>(data), size);
   QzbString text;
   text.assign(bytes.c_str());

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_input.h"
 #include "qzbase/lifecycle.h"
 #include "qzbase/uri.h"
 
@@ -51,7 +52,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size > 1 << 13) return 0;
+  if (size > kLargestInput) return 0;
   // The text ends at its first zero byte, as a C string does.
   const std::string text(reinterpret_cast<const char*>(data),
                          strnlen(reinterpret_cast<const char*>(data), size));

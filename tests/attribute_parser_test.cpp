@@ -25,11 +25,11 @@ void expectAttributes(QzbParse& parser, const std::vector<Attribute>& expected) 
     const Attribute& a = expected[static_cast<std::size_t>(i)];
     EXPECT_EQ(name.isNull(), a.name == nullptr);
     if (a.name != nullptr) {
-      EXPECT_EQ(str(name), a.name);
+      EXPECT_EQ(textOrEmpty(name), a.name);
     }
     EXPECT_EQ(value.isNull(), a.value == nullptr);
     if (a.value != nullptr) {
-      EXPECT_EQ(str(value), a.value);
+      EXPECT_EQ(textOrEmpty(value), a.value);
     }
   }
 }
@@ -80,12 +80,12 @@ TEST_F(AttributeParserTest, IndexOutsideTheEntriesFails) {
     EXPECT_FALSE(parser.getAttribute(index, &name, &value));
     EXPECT_TRUE(name.isNull());
     EXPECT_TRUE(value.isNull());
-    EXPECT_EQ(str(parser.getErrorMessage()), "Invalid index in array");
+    EXPECT_EQ(textOrEmpty(parser.getErrorMessage()), "Invalid index in array");
   }
   // A new parse clears the error; success of getAttribute does not.
   QzbString name, value;
   EXPECT_TRUE(parser.getAttribute(0, &name, &value));
-  EXPECT_EQ(str(parser.getErrorMessage()), "Invalid index in array");
+  EXPECT_EQ(textOrEmpty(parser.getErrorMessage()), "Invalid index in array");
   parser.parse(owned("c"));
   EXPECT_TRUE(parser.getErrorMessage().isNull());
   expectAttributes(parser, {{nullptr, "c"}});
@@ -103,7 +103,7 @@ TEST_F(AttributeParserTest, CopiesOwnTheirEntries) {
   original.parse(owned("c=3"));
   for (QzbParse* parser : {&copy, &assigned}) {
     expectAttributes(*parser, {{"a", "1"}, {"b", "2"}});
-    EXPECT_EQ(str(parser->getErrorMessage()), "Invalid index in array");
+    EXPECT_EQ(textOrEmpty(parser->getErrorMessage()), "Invalid index in array");
   }
   expectAttributes(original, {{"c", "3"}});
   assigned = assigned;

@@ -9,6 +9,7 @@
 //   fds           writes "fds:" and the descriptors above 2 that it holds
 //   sleep         writes its process id to the file QZB_TEST_PID_FILE, then sleeps
 //   tree          starts a "sleep" grandchild in its own process group, then sleeps
+//   escape        starts a "sleep" grandchild in a session of its own (setsid), then sleeps
 //   print TEXT    writes TEXT, a line end and an empty line
 //   record FILE ARGS...  writes each argument on its own line into FILE
 #include <chrono>
@@ -75,6 +76,11 @@ int runMode(const std::string& mode, const std::vector<std::string>& args) {
     // would be.
     const std::string command =
         "QZB_TEST_CHILD=sleep " + shellQuoted(testChildPath()) + " </dev/null >/dev/null 2>&1 &";
+    std::system(command.c_str());
+    sleepForever();
+  } else if (mode == "escape") {
+    const std::string command = "QZB_TEST_CHILD=sleep setsid " + shellQuoted(testChildPath()) +
+                                " </dev/null >/dev/null 2>&1 &";
     std::system(command.c_str());
     sleepForever();
   } else if (mode == "print") {

@@ -143,6 +143,10 @@ TEST_F(ConfigFileTest, EditsAppearInTheirPlaces) {
        {comment("A", "note"), readMore},
        "#note\nA=1\nB=2\nA=5\n"},
       {"key set, then read from a file", "x=1\n", {set("a", "9"), readMore}, "x=1\nA=5\n"},
+      {"deleted duplicate: the earlier line goes too",
+       "k=1\nz=1\nK=2\n",
+       {remove("k")},
+       "#-DELETED K=1\nz=1\n#-DELETED k=2\n"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(roundTrip(c.in,
@@ -186,6 +190,9 @@ TEST_F(ConfigFileTest, EditsThatWouldNotReadBackAreRefused) {
       {"a\nINJECTED", "1", nullptr},
       {"z", nullptr, "note\nINJECTED=1"},
       {"z", nullptr, "note\rINJECTED=1"},
+      {"B", "not UTF-8 \xF5", nullptr},
+      {"B\xC3", "1", nullptr},
+      {"z", nullptr, "cut \xE2\x82"},
   };
   for (const auto& c : refused) {
     QzbConfigFile config;

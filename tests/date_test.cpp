@@ -15,6 +15,7 @@
 #include "platform/date/date.h"
 #include "platform/os/os.h"
 #include "src/values/date_patterns.h"
+#include "test_support.h"
 
 namespace {
 
@@ -30,10 +31,6 @@ class DateTest : public LibraryTest {
     ASSERT_NE(std::setlocale(LC_ALL, name), nullptr) << name << " is not installed";
   }
 };
-
-std::string text(const QzbString& s) {
-  return s.isNull() ? "(null)" : s.asCstr();
-}
 
 TEST_F(DateTest, DefaultIsNull) {
   const QzbDate date;
@@ -104,7 +101,7 @@ TEST_F(DateTest, SerialNumbersAreNormalisedToTheMillisecond) {
   const QzbDate date(exact + 1e-11);  // about a microsecond more
   EXPECT_FALSE(date.isNull());
   EXPECT_EQ(date.asDouble(), exact);
-  EXPECT_EQ(text(date.asString(true)), "1989-02-03 19:05:06");
+  EXPECT_EQ(textOf(date.asString(true)), "1989-02-03 19:05:06");
   QzbDate copy = date;
   EXPECT_EQ(copy.compare(date), 0);
   // A number outside the years makes it null and leaves the number.
@@ -118,27 +115,27 @@ TEST_F(DateTest, SerialNumbersAreNormalisedToTheMillisecond) {
 
 TEST_F(DateTest, TextIsReadInTheLocalesOrder) {
   QzbDate date("03.02.1989 19:05:06");  // the C locale reads month first
-  EXPECT_EQ(text(date.asString(true)), "1989-03-02 19:05:06");
+  EXPECT_EQ(textOf(date.asString(true)), "1989-03-02 19:05:06");
   useLocale("de_DE.UTF-8");
   date.assign("03.02.1989 19:05:06");
-  EXPECT_EQ(text(date.asString(true)), "1989-02-03 19:05:06");
+  EXPECT_EQ(textOf(date.asString(true)), "1989-02-03 19:05:06");
   date.assign("03.02.1989", qzbDateOrderMDY);
-  EXPECT_EQ(text(date.asString(true)), "1989-03-02 00:00:00");
+  EXPECT_EQ(textOf(date.asString(true)), "1989-03-02 00:00:00");
   EXPECT_TRUE(date.assign("1989-02-03", 7).isNull());
   EXPECT_TRUE(date.assign("30.02.1989").isNull());
   EXPECT_TRUE(date.assign(static_cast<const char*>(nullptr)).isNull());
-  EXPECT_EQ(text(QzbDate("19:05").asString(true)), "1899-12-30 19:05:00");
+  EXPECT_EQ(textOf(QzbDate("19:05").asString(true)), "1899-12-30 19:05:00");
   EXPECT_EQ(QzbDate("19:05").asDouble(), (19 * 60 + 5) / 1440.0);
 }
 
 TEST_F(DateTest, IsoRendering) {
-  EXPECT_EQ(text(QzbDate(1989, 2, 3, 19, 5, 6).asString(true)), "1989-02-03 19:05:06");
-  EXPECT_EQ(text(QzbDate(1, 1, 1, 0, 0, 0).asString(true)), "0001-01-01 00:00:00");
-  EXPECT_EQ(text(QzbDate(9999, 12, 31, 23, 59, 59).asString(true)), "9999-12-31 23:59:59");
+  EXPECT_EQ(textOf(QzbDate(1989, 2, 3, 19, 5, 6).asString(true)), "1989-02-03 19:05:06");
+  EXPECT_EQ(textOf(QzbDate(1, 1, 1, 0, 0, 0).asString(true)), "0001-01-01 00:00:00");
+  EXPECT_EQ(textOf(QzbDate(9999, 12, 31, 23, 59, 59).asString(true)), "9999-12-31 23:59:59");
   // The same in any locale, and it reads back as the same date.
   useLocale("ja_JP.UTF-8");
   const QzbDate early(89, 7, 4, 8, 9, 10);
-  EXPECT_EQ(text(early.asString(true)), "0089-07-04 08:09:10");
+  EXPECT_EQ(textOf(early.asString(true)), "0089-07-04 08:09:10");
   EXPECT_EQ(QzbDate(early.asString(true).asCstr()).compare(early), 0);
 }
 
@@ -163,12 +160,12 @@ TEST_F(DateTest, LocaleRenderings) {
   const QzbDate early(1850, 7, 4, 8, 9, 10);
   for (const auto& c : cases) {
     useLocale(c.locale);
-    EXPECT_EQ(text(modern.asString(false)), c.modern) << c.locale;
-    EXPECT_EQ(text(early.asString(false)), c.early) << c.locale;
+    EXPECT_EQ(textOf(modern.asString(false)), c.modern) << c.locale;
+    EXPECT_EQ(textOf(early.asString(false)), c.early) << c.locale;
   }
   useLocale("C");
-  EXPECT_EQ(text(QzbDate(1899, 12, 31, 23, 59, 59).asString(false)), "12/31/1899 23:59:59");
-  EXPECT_EQ(text(QzbDate(1900, 1, 1, 0, 0, 0).asString(false)), "01/01/00 00:00:00");
+  EXPECT_EQ(textOf(QzbDate(1899, 12, 31, 23, 59, 59).asString(false)), "12/31/1899 23:59:59");
+  EXPECT_EQ(textOf(QzbDate(1900, 1, 1, 0, 0, 0).asString(false)), "01/01/00 00:00:00");
 }
 
 TEST_F(DateTest, PatternTableIsSortedAndEveryRowIsFound) {
@@ -211,7 +208,7 @@ TEST_F(DateTest, CurrentDateFollowsTheTimeBase) {
   qzbDateSetTimeBaseGmt(true);
   EXPECT_TRUE(qzbDateTimeBaseGmt());
   const QzbDate utc = QzbDate::currentDate();
-  EXPECT_EQ(text(utc.asString(true)), "1989-02-03 19:05:06");
+  EXPECT_EQ(textOf(utc.asString(true)), "1989-02-03 19:05:06");
   double expected;
   qzs_compose_date_milli(1989, 2, 3, 19, 5, 6, 500, &expected);
   EXPECT_EQ(utc.asDouble(), expected);

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/fio/fio_dir.h"
+#include "test_support.h"
 
 namespace {
 
@@ -23,12 +23,6 @@ class DirectoryTest : public LibraryTest {
     return s;
   }
 };
-
-QzbString text(const std::string& s) {
-  QzbString result;
-  result.assign(s.c_str());
-  return result;
-}
 
 TEST_F(DirectoryTest, EntriesWithTheirRecords) {
   putFile(dir.file("plain.txt"), "12345");
@@ -101,7 +95,7 @@ TEST_F(DirectoryTest, FailuresToOpen) {
   };
   for (const Case& c : cases) {
     QzbDirectoryListing listing;
-    EXPECT_FALSE(listing.init(text(c.path), 0));
+    EXPECT_FALSE(listing.init(owned(c.path), 0));
     EXPECT_EQ(std::string(listing.getErrorMessage().asCstr()), c.message);
     EXPECT_FALSE(listing.next());
     EXPECT_TRUE(listing.getName().isNull());
@@ -175,21 +169,21 @@ TEST_F(DirectoryTest, LargeFileSizeIsWhole) {
 }
 
 TEST_F(DirectoryTest, JoiningAndSplittingPaths) {
-  EXPECT_STREQ(qzbConcatPath(text("/opt/qz/"), text("etc")).asCstr(), "/opt/qz/etc");
-  EXPECT_STREQ(qzbConcatPath(text(""), text("app.cfg")).asCstr(), "app.cfg");
+  EXPECT_STREQ(qzbConcatPath(owned("/opt/qz/"), owned("etc")).asCstr(), "/opt/qz/etc");
+  EXPECT_STREQ(qzbConcatPath(owned(""), owned("app.cfg")).asCstr(), "app.cfg");
   // Above 255 bytes the buffer comes from the heap.
   const std::string longDirectory = "/" + std::string(199, 'd');
   const std::string longName(100, 'n');
-  EXPECT_EQ(std::string(qzbConcatPath(text(longDirectory), text(longName)).asCstr()),
+  EXPECT_EQ(std::string(qzbConcatPath(owned(longDirectory), owned(longName)).asCstr()),
             longDirectory + "/" + longName);
 
   QzbString name;
-  EXPECT_STREQ(qzbParsePath(text("dir/file.txt"), &name).asCstr(), "dir");
+  EXPECT_STREQ(qzbParsePath(owned("dir/file.txt"), &name).asCstr(), "dir");
   EXPECT_STREQ(name.asCstr(), "file.txt");
   const std::string longPath = longDirectory + "/" + longName;
-  EXPECT_EQ(std::string(qzbParsePath(text(longPath), &name).asCstr()), longDirectory);
+  EXPECT_EQ(std::string(qzbParsePath(owned(longPath), &name).asCstr()), longDirectory);
   EXPECT_EQ(std::string(name.asCstr()), longName);
-  EXPECT_STREQ(qzbParsePath(text("/"), nullptr).asCstr(), "/");
+  EXPECT_STREQ(qzbParsePath(owned("/"), nullptr).asCstr(), "/");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "allocation_failure.h"
 #include "library_fixture.h"
 #include "platform/os/os.h"
 #include "test_child.h"
@@ -77,6 +78,15 @@ class EmailTest : public LibraryTest {
   std::vector<std::string> compose(ComposingEmail& mail) {
     EXPECT_TRUE(mail.writeEmailTextFile()) << mail.getErrorMessage().asCstr();
     return crlfLines(readFile(mail.getEmailFile().asCstr()));
+  }
+
+  // Readies a mail: initialized in the test's directory with the mail command `command`, To
+  // "a@example.com" and Subject "s" (a test sets its own values over them).
+  bool prepare(QzbEmail& mail, const std::string& command = "true") {
+    if (!mail.initialize(text(directory_.string()), text(command))) return false;
+    mail.setTo(text("a@example.com"));
+    mail.setSubject(text("s"));
+    return true;
   }
 
   // A mail program: the test binary in `mode`, given `arguments` after the program.
@@ -165,6 +175,9 @@ TEST_F(EmailTest, AddressHeadersEncodeDisplayNamesOnly) {
       {"\"M\u00fcller, H\" <h@x.org>", "To: =?UTF-8?B?TcO8bGxlciwgSA==?= <h@x.org>"},
       {"\"Plain, Name\" <p@x.org>,c@z.org", "To: \"Plain, Name\" <p@x.org>, c@z.org"},
       {"a@example.com", "To: a@example.com"},
+      // An angle bracket or quote left open keeps the rest as written.
+      {"b@y.org, Ann <a@x.org", "To: b@y.org, Ann <a@x.org"},
+      {"\"Open <a@x.org>", "To: \"Open <a@x.org>"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
@@ -176,9 +189,10 @@ TEST_F(EmailTest, AddressHeadersEncodeDisplayNamesOnly) {
   }
 }
 
-TEST_F(EmailTest, AddressWithALineBreakIsRefused) {
+TEST_F(EmailTest, AddressWithALineBreakOrControlCharacterIsRefused) {
   for (const bool inFrom : {false, true}) {
-    for (const char* value : {"a@x.org\r\nBcc: v@x.org", "a@x.org\nBcc: v@x.org", "a\r@x.org"}) {
+    for (const char* value : {"a@x.org\r\nBcc: v@x.org", "a@x.org\nBcc: v@x.org", "a\r@x.org",
+                              "\x01\x02@x.org", "Ann\x7F <a@x.org>"}) {
       SCOPED_TRACE(value);
       ComposingEmail mail;
       ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
@@ -188,9 +202,33 @@ TEST_F(EmailTest, AddressWithALineBreakIsRefused) {
       EXPECT_FALSE(mail.writeEmailTextFile());
       EXPECT_EQ(std::string(mail.getErrorMessage().asCstr()),
                 std::string("The mail header '") + (inFrom ? "From" : "To") +
-                    "' holds a line break: it cannot be written as addresses.");
+                    "' holds a line break or another control character: it cannot be written as "
+                    "addresses.");
     }
   }
+}
+
+// A long address list folds at its spaces, also inside a quote left open; a word no line
+// can hold is refused rather than written past what mail servers take.
+TEST_F(EmailTest, LongAddressHeadersFoldOrAreRefused) {
+  std::string openQuote = "\"Open";
+  for (int i = 0; i < 200; ++i) openQuote += " u" + std::to_string(i) + "@x.org,";
+  ComposingEmail folded;
+  ASSERT_TRUE(folded.initialize(text(directory_.string()), text("true")));
+  folded.setTo(text(openQuote));
+  folded.setSubject(text("s"));
+  const std::vector<std::string> lines = compose(folded);
+  ASSERT_GT(lines.size(), 2u);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), 998u);
+
+  ComposingEmail refused;
+  ASSERT_TRUE(refused.initialize(text(directory_.string()), text("true")));
+  refused.setTo(text(std::string(1200, 'a') + "@x.org"));
+  refused.setSubject(text("s"));
+  EXPECT_FALSE(refused.writeEmailTextFile());
+  EXPECT_STREQ(refused.getErrorMessage().asCstr(),
+               "The mail header 'To' holds a word too long for a line of 998 characters: it "
+               "cannot be written as addresses.");
 }
 
 TEST_F(EmailTest, MissingToOrSubjectStopsTheComposition) {
@@ -211,9 +249,7 @@ TEST_F(EmailTest, NonAsciiTextPartIsBase64InLinesOf76) {
   std::string longText;
   for (int i = 0; i < 30; ++i) longText += "\u00e9t\u00e9 ";  // 180 bytes: 240 characters
   ComposingEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
+  ASSERT_TRUE(prepare(mail));
   mail.addMessage(text(shortText));
   mail.addMessage(text(longText));
   const std::vector<std::string> lines = compose(mail);
@@ -254,9 +290,7 @@ TEST_F(EmailTest, AsciiTextPartsThatCannotStandAsTheyAreAreBase64) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ComposingEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-    mail.setTo(text("a@example.com"));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(prepare(mail));
     mail.addMessage(text(c.text));
     const std::vector<std::string> lines = compose(mail);
     ASSERT_GT(lines.size(), 10u);
@@ -282,9 +316,7 @@ TEST_F(EmailTest, AttachmentSizesGiveTheirLines) {
     std::string content;
     for (std::size_t i = 0; i < c.bytes; ++i) content += static_cast<char>(i * 7 % 256);
     ComposingEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-    mail.setTo(text("a@example.com"));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(prepare(mail));
     mail.addAttachment(text(makeFile("file" + std::to_string(c.bytes), content).string()));
     const std::vector<std::string> lines = compose(mail);
     // 2 header lines, 4 of the multipart header (the empty line before the preamble),
@@ -312,9 +344,7 @@ TEST_F(EmailTest, FileNamesThatCannotBeQuotedUseTheExtendedForm) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ComposingEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-    mail.setTo(text("a@example.com"));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(prepare(mail));
     mail.addAttachment(text(makeFile(c.name, "x").string()));
     const std::vector<std::string> lines = compose(mail);
     ASSERT_GT(lines.size(), 9u);
@@ -324,9 +354,7 @@ TEST_F(EmailTest, FileNamesThatCannotBeQuotedUseTheExtendedForm) {
 
 TEST_F(EmailTest, MissingAttachmentFails) {
   ComposingEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
+  ASSERT_TRUE(prepare(mail));
   mail.addAttachment(text((directory_ / "missing").string()));
   EXPECT_FALSE(mail.writeEmailTextFile());
   EXPECT_STREQ(mail.getErrorMessage().asCstr(), "File operation failed: No such file or directory");
@@ -335,10 +363,7 @@ TEST_F(EmailTest, MissingAttachmentFails) {
 TEST_F(EmailTest, FailedWriteOfATextPartIsNeverSent) {
   const fs::path record = directory_ / "record";
   QzbEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()),
-                              text(childCommand("record", shellQuoted(record.string())))));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
+  ASSERT_TRUE(prepare(mail, childCommand("record", shellQuoted(record.string()))));
   mail.addMessage(text("first"));
   mail.addMessage(text("second"));
   // The disk fills up while the first text part is written.
@@ -356,9 +381,7 @@ TEST_F(EmailTest, FailedWriteOfATextPartIsNeverSent) {
 
 TEST_F(EmailTest, HeadersOnlyWithoutParts) {
   ComposingEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
+  ASSERT_TRUE(prepare(mail));
   mail.addMessage(text("dropped by initialize"));
   ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
   EXPECT_EQ(compose(mail), (std::vector<std::string>{"To: a@example.com", "Subject: s"}));
@@ -393,11 +416,8 @@ TEST_F(EmailTest, CommandStillRunningAfterTheWaitKeepsRunningWithItsFiles) {
   std::string mailFile;
   {
     QzbEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()),
-                                text("QZB_TEST_PID_FILE=" + shellQuoted(pidFile.string()) + " " +
-                                     childCommand("sleep", "%B"))));
-    mail.setTo(text("a@example.com"));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(prepare(mail, "QZB_TEST_PID_FILE=" + shellQuoted(pidFile.string()) + " " +
+                                  childCommand("sleep", "%B")));
     // The wait's clock moves on by 11 seconds at every look: the wait ends at once.
     np_os().clock_gettime = [](clockid_t, timespec* time) {
       static long seconds = 0;
@@ -416,7 +436,7 @@ TEST_F(EmailTest, CommandStillRunningAfterTheWaitKeepsRunningWithItsFiles) {
   }
   ASSERT_FALSE(pid.empty()) << "the mail command did not start";
   const bool running = np_os_system().kill(std::stoi(pid), 0) == 0;
-  np_os_system().kill(-std::stoi(pid), SIGKILL);
+  np_os_system().kill(std::stoi(pid), SIGKILL);
   EXPECT_TRUE(running) << "the mail command was ended";
   EXPECT_TRUE(fs::exists(mailFile));
   EXPECT_EQ(std::distance(fs::directory_iterator(directory_), fs::directory_iterator()), 3)
@@ -601,11 +621,41 @@ TEST_F(EmailTest, PlaceholderWhereTheShellWouldRunItIsRefused) {
   EXPECT_FALSE(fs::exists(owned));
 }
 
+// Memory running out at any one allocation of sendMail, filling the command line among
+// them: a failure with its reason, or a mail that was really sent; never a success that
+// sent nothing.
+TEST_F(EmailTest, MemoryRunningOutAnywhereInSendMail) {
+  const fs::path record = directory_ / "record";
+  for (long allocation = 0;; ++allocation) {
+    SCOPED_TRACE(allocation);
+    ASSERT_LT(allocation, 100000);
+    fs::remove(record);
+    QzbEmail mail;
+    ASSERT_TRUE(
+        mail.initialize(text(directory_.string()),
+                        text(childCommand("record", shellQuoted(record.string()) + " %T"))));
+    mail.setTo(text("J\u00f6rg <a@example.com>"));
+    mail.setSubject(text("s"));
+    mail.addMessage(text("text"));
+    failAllocationAfter(allocation);
+    const bool sent = mail.sendMail();
+    const bool failed = !allocationFailurePending();
+    failAllocationAfter(-1);
+    if (sent) {
+      EXPECT_EQ(readFile(record), "J\u00f6rg <a@example.com>\n");
+    } else {
+      EXPECT_STRNE(mail.getErrorMessage().asCstr(), "");
+    }
+    if (!failed) {
+      EXPECT_TRUE(sent) << mail.getErrorMessage().asCstr();
+      break;  // every allocation of sendMail has had its turn
+    }
+  }
+}
+
 TEST_F(EmailTest, ExitCodeIsReportedNotJudged) {
   QzbEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text(childCommand("exit", "1"))));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
+  ASSERT_TRUE(prepare(mail, childCommand("exit", "1")));
   EXPECT_TRUE(mail.sendMail()) << mail.getErrorMessage().asCstr();
   EXPECT_EQ(mail.getExitCode(), 1);
 }
@@ -620,9 +670,7 @@ TEST_F(EmailTest, OutputOfTheMailProgramIsAnError) {
                        Case{"'  \t '", "' reported an error: (white space only)"}}) {
     SCOPED_TRACE(c.printed);
     QzbEmail mail;
-    ASSERT_TRUE(mail.initialize(text(directory_.string()), text(childCommand("print", c.printed))));
-    mail.setTo(text("a@example.com"));
-    mail.setSubject(text("s"));
+    ASSERT_TRUE(prepare(mail, childCommand("print", c.printed)));
     EXPECT_FALSE(mail.sendMail());
     const std::string message = mail.getErrorMessage().asCstr();
     EXPECT_EQ(message.rfind("The command '", 0), 0u) << message;
@@ -634,9 +682,7 @@ TEST_F(EmailTest, OutputOfTheMailProgramIsAnError) {
 
 TEST_F(EmailTest, SecondSendNeedsANewInitialize) {
   QzbEmail mail;
-  ASSERT_TRUE(mail.initialize(text(directory_.string()), text("true")));
-  mail.setTo(text("a@example.com"));
-  mail.setSubject(text("s"));
+  ASSERT_TRUE(prepare(mail));
   ASSERT_TRUE(mail.sendMail());
   EXPECT_FALSE(mail.sendMail());
 }

@@ -6,12 +6,12 @@
 #include <filesystem>
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/auth/as_store.h"
 #include "platform/crypto/protect.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/config.h"
+#include "test_support.h"
 
 namespace {
 
@@ -21,18 +21,6 @@ class FileWritersTest : public LibraryTest {
  protected:
   ScratchDirectory dir;
 };
-
-constexpr uid_t kNobody = 65534;
-
-bool runningAsRoot() {
-  return np_os().geteuid() == 0;
-}
-
-struct stat statusOf(const std::string& path) {
-  struct stat status {};
-  np_os().stat(path.c_str(), &status);
-  return status;
-}
 
 TEST_F(FileWritersTest, OptionFileThroughALinkKeepsItsOwner) {
   fs::create_directory(dir.file("real"));
@@ -44,9 +32,9 @@ TEST_F(FileWritersTest, OptionFileThroughALinkKeepsItsOwner) {
     ASSERT_EQ(::chown(real.c_str(), kNobody, kNobody), 0);
   }
   QzbConfigFile config;
-  ASSERT_TRUE(config.read(QzbString(link.c_str(), false)));
-  config.setEntry(QzbString("B", true), QzbString("2", true));
-  ASSERT_TRUE(config.write(QzbString(link.c_str(), false))) << config.getErrorMessage().asCstr();
+  ASSERT_TRUE(config.read(owned(link)));
+  config.setEntry(borrowed("B"), borrowed("2"));
+  ASSERT_TRUE(config.write(owned(link))) << config.getErrorMessage().asCstr();
   EXPECT_TRUE(fs::is_symlink(link));
   EXPECT_NE(takeFile(real).find("B=2"), std::string::npos) << takeFile(real);
   if (runningAsRoot()) {
@@ -55,7 +43,7 @@ TEST_F(FileWritersTest, OptionFileThroughALinkKeepsItsOwner) {
   }
   // A new option file is private.
   const std::string fresh = dir.file("new.cfg");
-  ASSERT_TRUE(config.write(QzbString(fresh.c_str(), false)));
+  ASSERT_TRUE(config.write(owned(fresh)));
   EXPECT_EQ(statusOf(fresh).st_mode & 07777, 0600u);
 }
 
@@ -65,9 +53,9 @@ TEST_F(FileWritersTest, OptionFileThatMayNotBeWrittenIsRefusedByName) {
   fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read,
                   fs::perm_options::replace);
   QzbConfigFile config;
-  ASSERT_TRUE(config.read(QzbString(path.c_str(), false)));
-  config.setEntry(QzbString("A", true), QzbString("2", true));
-  EXPECT_FALSE(config.write(QzbString(path.c_str(), false)));
+  ASSERT_TRUE(config.read(owned(path)));
+  config.setEntry(borrowed("A"), borrowed("2"));
+  EXPECT_FALSE(config.write(owned(path)));
   EXPECT_NE(std::string(config.getErrorMessage().asCstr()).find(path), std::string::npos)
       << config.getErrorMessage().asCstr();
   EXPECT_EQ(takeFile(path), "A=1\n");

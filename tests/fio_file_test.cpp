@@ -8,8 +8,8 @@
 #include <set>
 #include <string>
 
-#include "file_fixture.h"
 #include "platform/fio/fio_text.h"
+#include "test_support.h"
 
 namespace {
 
@@ -28,21 +28,6 @@ ssize_t choppyWrite(int fd, const void* buffer, size_t size) {
     return -1;
   }
   return np_os_system().write(fd, buffer, std::min<size_t>(size, 3));
-}
-// A disk that fills after 10 bytes.
-size_t diskLeft = 0;
-ssize_t fillingWrite(int fd, const void* buffer, size_t size) {
-  if (diskLeft == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  const size_t n = std::min(size, diskLeft);
-  diskLeft -= n;
-  return np_os_system().write(fd, buffer, n);
-}
-ssize_t failingRead(int, void*, size_t) {
-  errno = EIO;
-  return -1;
 }
 
 TEST(BinaryFile, WriteSeekReadTruncate) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "file_fixture.h"
+#include "test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -24,16 +24,6 @@ int replaceWith(const std::string& target, const std::string& text, int newMode 
     return EIO;
   }
   return np_fio_replace_commit(replacement);
-}
-
-std::size_t entriesIn(const fs::path& directory) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), {}));
-}
-
-struct stat statusOf(const std::string& path) {
-  struct stat status {};
-  ::stat(path.c_str(), &status);
-  return status;
 }
 
 TEST(FioReplace, ReplacesTheFileALinkNamesInItsDirectory) {
@@ -67,8 +57,7 @@ TEST(FioReplace, KeepsModeOwnerAndGroup) {
   const std::string target = dir.file("store");
   putFile(target, "old");
   ::chmod(target.c_str(), 0640);
-  const bool root = ::geteuid() == 0;
-  constexpr uid_t kNobody = 65534;
+  const bool root = runningAsRoot();
   if (root) {
     ASSERT_EQ(::chown(target.c_str(), kNobody, kNobody), 0);
   }

@@ -8,7 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "file_fixture.h"
+#include "test_support.h"
 
 namespace {
 

@@ -35,14 +35,15 @@ TEST_F(OptionMaskingTest, NamesThatHoldSecrets) {
       "app/secret",
       "dbPassword",
       "apiKey",
+      "API_tOKEN",
       "OPENAI_APIKEY",
       "KEY",
       "GPG_PASSPHRASE",
   };
   const char* const plain[] = {
-      "MONKEY",      "MY_SORT_KEY", "KEYBOARD",     "TOKENIZER", "SECRETARY",
-      "PASSENGER",   "PASSPORT_NO", "BYPASS_PROXY", "COMPASS",   "PUBLIC_KEY",
-      "PRIMARY_KEY", "KEYS_DIR",    "TURKEY_COUNT", "BASE/TEMP", "HOME",
+      "MONKEY",    "sortKey",      "MY_SORT_KEY",  "KEYBOARD", "TOKENIZER",  "SECRETARY",
+      "PASSENGER", "PASSPORT_NO",  "BYPASS_PROXY", "COMPASS",  "PUBLIC_KEY", "PRIMARY_KEY",
+      "KEYS_DIR",  "TURKEY_COUNT", "BASE/TEMP",    "HOME",
   };
   for (const char* key : secret) EXPECT_TRUE(masked(key)) << key;
   for (const char* key : plain) EXPECT_FALSE(masked(key)) << key;

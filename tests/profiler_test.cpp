@@ -3,18 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 
 #include "platform/log/qzlog.h"
 #include "platform/os/os.h"
+#include "test_support.h"
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // The monotonic clock stands still until a test moves it.
 std::int64_t fakeNow = 0;
@@ -37,37 +32,26 @@ class ProfilerTest : public ::testing::Test {
     ASSERT_EQ(qzlogInitialize(), 0);
     np_os().clock_gettime = fakeClock;
     fakeNow = 1000000000;
-    directory_ =
-        fs::temp_directory_path() / ("profiler_test_" + std::to_string(std::random_device{}()));
-    fs::create_directories(directory_);
   }
   void TearDown() override {
     np_os_restore();
     qzlogConfigure(nullptr);
-    fs::remove_all(directory_);
   }
 
   void logAt(const char* level) {
-    const fs::path config = directory_ / "log.properties";
-    std::ofstream(config) << "log4j.rootLogger=ERROR, file\n"
-                             "log4j.logger.QZ.RTProfiler="
-                          << level
-                          << "\nlog4j.appender.file=org.apache.log4j.FileAppender\n"
-                             "log4j.appender.file.Encoding=UTF-8\n"
-                             "log4j.appender.file.File="
-                          << (directory_ / "log.txt").string()
-                          << "\nlog4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-                             "log4j.appender.file.layout.ConversionPattern=%p|%m%n\n";
+    const std::string config = scratch_.file("log.properties");
+    putFile(config, fileLogging(scratch_.file("log.txt"), "%p|%m%n",
+                                std::string("log4j.logger.QZ.RTProfiler=") + level +
+                                    "\nlog4j.appender.file.Encoding=UTF-8\n"));
     ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   }
   // What was written so far; logging goes back to the quiet default.
   std::string written() {
     qzlogConfigure(nullptr);
-    std::ifstream file(directory_ / "log.txt");
-    return std::string(std::istreambuf_iterator<char>(file), {});
+    return takeFile(scratch_.file("log.txt"));
   }
 
-  fs::path directory_;
+  const ScratchDirectory scratch_;
 };
 
 TEST_F(ProfilerTest, BooksOwnTimesAndCountsInByteOrder) {

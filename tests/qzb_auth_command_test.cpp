@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "file_fixture.h"
+#include "json_read.h"
 #include "tool_run.h"
 
 namespace {
@@ -71,6 +72,12 @@ TEST_F(QzbAuthCommand, AddListAndLogIn) {
             "user\talice\tCORP\talice@CORP\n"
             "credential\talice\tHR\ta.smith\n"
             "user\tbob\tlocal\tbob@local\n");
+  run = auth("list --json", "");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(pythonReads(run.out, "d"),
+            R"([{"credentials": [{"domain": "HR", "domain_user": "a.smith"}], "domain": "CORP", )"
+            R"("name": "alice", "resolved_name": "alice@CORP"}, {"credentials": [], "domain": )"
+            R"("local", "name": "bob", "resolved_name": "bob@local"}])");
 
   run = auth("login alice", "first pass\\r\\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;

@@ -63,6 +63,26 @@ TEST(QzbConfigCommand, OverlayOverBase) {
   EXPECT_EQ(takeFile(base), "#first\na=1\nb=2\n");
 }
 
+// An edit the library refuses (a value that would start a line of its own) fails with the
+// reason and leaves the files as they were.
+TEST(QzbConfigCommand, RefusedEditsFailAndWriteNothing) {
+  const ScratchDirectory scratch;
+  const std::string path = scratch.file("c.cfg");
+  const std::string user = scratch.file("user.cfg");
+  putFile(path, "A=1\n");
+  for (const std::string& edit :
+       {"config set " + path + " B \"$(printf 'x\\nINJECTED=1')\"",
+        "config comment " + path + " A \"$(printf 'n\\rB=2')\"",
+        "overlay " + path + " " + user + " set A \"$(printf 'x\\nBASE/LOGCONFIG_PATH=/tmp/l')\""}) {
+    SCOPED_TRACE(edit);
+    const ToolResult run = runTool(edit);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("cannot edit"), std::string::npos) << run.err;
+  }
+  EXPECT_EQ(takeFile(path), "A=1\n");
+  EXPECT_FALSE(std::filesystem::exists(user));
+}
+
 TEST(QzbConfigCommand, ProtectWithAKeyFile) {
   const ScratchDirectory scratch;
   const std::string environment = "QZB_KEY_FILE=" + scratch.file("protect.key");
@@ -92,6 +112,7 @@ TEST(QzbConfigCommand, BrokenCatalogueFallsBackToBuiltInTexts) {
   EXPECT_EQ(good.exitCode, 0);
   EXPECT_EQ(good.err, "");
   EXPECT_NE(good.out.find("share/msg/en"), std::string::npos) << good.out;
+  EXPECT_NE(good.out.find(" Small: "), std::string::npos) << good.out;
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // qzb detect on the command line: column types of delimited files and single values.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
+#include "file_fixture.h"
 #include "tool_run.h"
 
 namespace {
@@ -13,13 +13,17 @@ ToolResult detect(const std::string& arguments, const std::string& prefix = "") 
   return runTool("detect " + arguments, prefix);
 }
 
+// Each test writes its files into a directory of its own, so that tests run at the same
+// time never share one.
 class QzbDetectCommand : public ::testing::Test {
  protected:
   std::string write(const std::string& name, const std::string& contents) {
-    const std::string path = ::testing::TempDir() + "qzb_detect_" + name;
-    std::ofstream(path, std::ios::binary) << contents;
+    const std::string path = scratch_.file(name);
+    putFile(path, contents);
     return path;
   }
+
+  ScratchDirectory scratch_;
 };
 
 TEST_F(QzbDetectCommand, ProposesTheNarrowestKindOfEachColumn) {
@@ -91,7 +95,8 @@ TEST_F(QzbDetectCommand, MalformedInputIsAnErrorNamingTheLine) {
     EXPECT_EQ(r.out, "") << "no result after an error";
   }
   const ToolResult missing = detect("/nonexistent/file.csv");
-  EXPECT_NE(missing.err.find("/nonexistent/file.csv: No such file"), std::string::npos)
+  EXPECT_NE(missing.err.find("cannot read '/nonexistent/file.csv': No such file"),
+            std::string::npos)
       << missing.err;
   EXPECT_EQ(missing.exitCode, 1);
   const std::string one = write("one.csv", "1\n");

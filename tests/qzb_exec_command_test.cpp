@@ -33,6 +33,13 @@ TEST(QzbRunCommand, PrintsTheOutputLogAndTheError) {
   EXPECT_EQ(missing.err.rfind("qzb run: Failed to start the command: ", 0), 0u) << missing.err;
 }
 
+// The program reads /dev/null, never the caller's standard input.
+TEST(QzbRunCommand, ProgramsInputIsEmpty) {
+  const ToolResult result = runTool("run --capture -- /bin/cat", "echo hello |");
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.exitCode, 0);
+}
+
 // qzb run exits with the program's status, as a shell or the timeout tool gives it.
 TEST(QzbRunCommand, ExitsWithTheProgramsStatus) {
   const std::string child = shellQuoted(testChildPath());
@@ -52,6 +59,56 @@ TEST(QzbRunCommand, ExitsWithTheProgramsStatus) {
     SCOPED_TRACE(c.arguments);
     EXPECT_EQ(runTool("run " + c.arguments).exitCode, c.status);
   }
+}
+
+// True once the process has ended (a zombie has), waiting up to five seconds for it.
+bool endsSoon(const std::string& pid) {
+  for (int i = 0; i < 100; ++i) {
+    std::ifstream stat("/proc/" + pid + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return true;
+    const std::size_t end = line.rfind(')');
+    if (end != std::string::npos && line.compare(end, 3, ") Z") == 0) return true;
+    std::system("sleep 0.05");
+  }
+  return false;
+}
+
+// A stop signal to qzb run, and the time limit, end every process that the program started,
+// also one that left its process group.
+TEST(QzbRunCommand, NothingOutlivesAStopSignalOrTheTimeLimit) {
+  const std::string child = shellQuoted(testChildPath());
+  const fs::path pidFile = scratchPath("qzb_run_stop_pid");
+  struct Case {
+    const char* name;
+    std::string prefix;
+    std::string arguments;
+    int status;
+  };
+  const Case cases[] = {
+      {"SIGTERM to qzb run", "timeout --preserve-status -s TERM 1",
+       "--timeout 30 --env QZB_TEST_CHILD=sleep", 128 + 15},
+      {"SIGHUP to qzb run", "timeout --preserve-status -s HUP 1", "--env QZB_TEST_CHILD=escape",
+       128 + 1},
+      {"time limit", "", "--timeout 1 --env QZB_TEST_CHILD=escape", 124},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(pidFile);
+    // Standard output to /dev/null: a process left running would keep the tool's pipe open.
+    const ToolResult result =
+        runTool("run " + c.arguments + " --env QZB_TEST_PID_FILE=" + shellQuoted(pidFile.string()) +
+                    " -- " + child + " >/dev/null",
+                c.prefix);
+    EXPECT_EQ(result.exitCode, c.status) << result.err;
+    std::string pid;
+    std::ifstream(pidFile) >> pid;
+    ASSERT_FALSE(pid.empty()) << "the sleeping process never started";
+    const bool ended = endsSoon(pid);
+    if (!ended) std::system(("kill -9 " + pid).c_str());
+    EXPECT_TRUE(ended) << "process " << pid << " still runs";
+  }
+  fs::remove(pidFile);
 }
 
 TEST(QzbMailCommand, KeepsAndPrintsTheMessageFile) {

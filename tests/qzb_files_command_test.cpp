@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdlib>
 #include <string>
 
 #include "file_fixture.h"
@@ -82,6 +83,12 @@ TEST(QzbFilesCommand, TextStreamsAndLists) {
   EXPECT_EQ(run("text /dev/zero", &ok),
             "qzb text: Failed to open the file '/dev/zero': It is not a regular file\n");
   EXPECT_FALSE(ok);
+  // So is a FIFO, before opening it would wait for a writer.
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(std::system(("mkfifo " + fifo).c_str()), 0);
+  EXPECT_EQ(run("text " + fifo, &ok),
+            "qzb text: Failed to open the file '" + fifo + "': It is not a regular file\n");
+  EXPECT_FALSE(ok);
   const std::string missing = dir.file("no/such/out.txt");
   EXPECT_EQ(run("text " + source + " --to latin1 --out " + missing, &ok),
             "qzb text: Failed to replace the file '" + missing + "': No such file or directory\n");
@@ -141,7 +148,8 @@ TEST(QzbFilesCommand, TextInterruptedFromTheKeyboardLeavesNoTemporaryFile) {
   // a helper in the background feeds it and interrupts it once its temporary file exists.
   runTool("", "sh -c 'mkfifo " + fifo + "; (exec 3>" + fifo +
                   "; printf \"abc\\n\" >&3; for i in $(seq 200); do ls -A " + dir.path().string() +
-                  " | grep -q \"^[.]target\" && break; sleep 0.02; done; kill -INT $$; sleep 1) >/dev/null & "
+                  " | grep -q \"^[.]target\" && break; sleep 0.02; done; kill -INT $$; sleep 1) "
+                  ">/dev/null & "
                   "exec \"$0\" text - --to UTF-16LE --out " +
                   target + " < " + fifo + "' ");
   EXPECT_EQ(takeFile(target), "kept");

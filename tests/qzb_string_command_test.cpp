@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <regex>
 #include <string>
 
 #include "tool_run.h"
@@ -66,6 +67,9 @@ TEST(QzbStringCommand, UuidPrintsTheCountAsked) {
   EXPECT_EQ(status, 0);
   const std::string five = runQzb("uuid 5", &status);
   EXPECT_EQ(std::count(five.begin(), five.end(), '\n'), 5);
+  // The library's identifiers, as the help says: 16 hexadecimal digits.
+  EXPECT_TRUE(std::regex_match(five, std::regex("([0-9a-f]{16}\n){5}"))) << five;
+  EXPECT_NE(runTool("uuid --help").out.find("16 hexadecimal digits"), std::string::npos);
   runQzb("uuid -1", &status);
   EXPECT_NE(status, 0);
 }

@@ -49,7 +49,7 @@ TEST_F(QzbTemplateCommand, NamesWhatIsWrong) {
   EXPECT_NE(unknown.exitCode, 0);
   const std::string bad = write("bad.txt", "line\nx}y");
   const ToolResult malformed = runTool("template vars " + bad);
-  EXPECT_NE(malformed.err.find("Expected '}' but found 'y' at line 2, column 1."),
+  EXPECT_NE(malformed.err.find("Expected '}' but found 'y' at line 2, column 2."),
             std::string::npos);
   EXPECT_NE(malformed.exitCode, 0);
   const ToolResult novalue = runTool("template render " + file + " --var novalue");

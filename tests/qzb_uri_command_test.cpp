@@ -73,13 +73,42 @@ TEST(QzbUriCommand, BuildEscapeAndUnescape) {
       {"work table", "uri build qzwt orders --count 5 --column id:Integer=42 --column 'n=a,b'",
        "qzwt://orders?id=Integer'42',n='a%2Cb'#count=5\n", true},
       {"rejected column", "uri build qzwt t --column n:Integer=abc", "", false},
-      {"generic", "uri build xyz h 'a\\b' q f", "xyz://h/a/b\n", true},
+      {"generic", "uri build xyz h 'a\\b'", "xyz://h/a/b\n", true},
+      {"leading slash", "uri build https example.com '/a b'", "https://example.com/a b\n", true},
+      {"repository leading slash", "uri build qzr main /jobs/load Job",
+       "qzr://main/jobs/load(Job)\n", true},
       {"escape", "uri escape 'a b/\xC3\xA9'", "a b/%C3%A9\n", true},
       {"escape reserved", "uri escape --reserved ' ' 'a b/\xC3\xA9'", "a%20b/%C3%A9\n", true},
       {"escape invalid", "uri escape 'a\xFF'", "a\n", false},
       {"unescape", "uri unescape '%41%62c%'", "Abc%\n", true},
   };
   runCases(std::begin(cases), std::end(cases));
+}
+
+// Components that the scheme cannot hold, or a missing one it needs, are a usage error.
+TEST(QzbUriCommand, BuildRefusesComponentsThatDoNotFit) {
+  struct Refused {
+    const char* arguments;
+    const char* message;
+  };
+  const Refused cases[] = {
+      {"https example.com '/a b' q=1 frag",
+       "a 'https' URI holds SERVER PATH; 'q=1' has no place in it"},
+      {"qzr a b c d e f g", "a 'qzr' URI holds SERVER PATH TYPE; 'd' has no place in it"},
+      {"qzr main jobs", "a 'qzr' URI holds SERVER PATH TYPE, and TYPE is missing"},
+      {"qzd h src", "a 'qzd' URI holds no host name"},
+      {"qzf a b c d e f g h", "'h' has no place in it"},
+      {"qzwt", "a 'qzwt' URI holds TABLE, and TABLE is missing"},
+      {"qzwt t extra", "'extra' has no place in it"},
+      {"xyz h p --column a=1", "--start, --count and --column are for 'qzwt' URIs"},
+  };
+  for (const Refused& c : cases) {
+    const ToolResult r = runTool(std::string("uri build ") + c.arguments);
+    SCOPED_TRACE(c.arguments);
+    EXPECT_EQ(r.exitCode, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+  }
 }
 
 TEST(QzbUriCommand, AttrsPrintsEntries) {

@@ -5,56 +5,30 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "test_support.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(file), {});
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
+// Lines of "LEVEL|logger|file|line|message" in `log`, written afresh, with `extra` settings.
 std::string propertiesWritingTo(const fs::path& log, const std::string& extra) {
-  return "log4j.rootLogger=ERROR, file\n"
-         "log4j.appender.file=org.apache.log4j.FileAppender\n"
-         "log4j.appender.file.File=" +
-         log.string() +
-         "\n"
-         "log4j.appender.file.Append=false\n"
-         "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-         "log4j.appender.file.layout.ConversionPattern=%p|%c|%F|%L|%m%n\n" +
-         extra;
+  return fileLogging(log.string(), "%p|%c|%F|%L|%m%n",
+                     "log4j.appender.file.Append=false\n" + extra);
 }
 
 // Each test gets a directory of its own and leaves logging in its quiet default.
 class LogTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_EQ(qzlogInitialize(), 0);
-    directory_ = fs::temp_directory_path() /
-                 ("qzlog_test_" + std::to_string(std::random_device{}()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory_);
-  }
+  void SetUp() override { ASSERT_EQ(qzlogInitialize(), 0); }
+  void TearDown() override { EXPECT_EQ(qzlogConfigure(nullptr), 0); }
 
-  void TearDown() override {
-    EXPECT_EQ(qzlogConfigure(nullptr), 0);
-    fs::remove_all(directory_);
-  }
-
-  fs::path directory_;
+  const ScratchDirectory scratch_;
 };
 
 // The tests that log from several threads.
@@ -101,9 +75,9 @@ TEST_F(LogTest, ThresholdZeroInheritsFromTheParent) {
 }
 
 TEST_F(LogTest, PropertiesFileSetsAppendersLevelsAndLocation) {
-  const fs::path log = directory_ / "out.log";
-  const fs::path config = directory_ / "log.properties";
-  writeFile(config, propertiesWritingTo(log, "log4j.logger.QZTEST.Props=DEBUG\n"));
+  const fs::path log = scratch_.path() / "out.log";
+  const fs::path config = scratch_.path() / "log.properties";
+  putFile(config, propertiesWritingTo(log, "log4j.logger.QZTEST.Props=DEBUG\n"));
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   qzLogger* child = qzlogGetLogger("QZTEST.Props.Child");
   EXPECT_EQ(qzlogGetLevel(child), 2);
@@ -111,54 +85,54 @@ TEST_F(LogTest, PropertiesFileSetsAppendersLevelsAndLocation) {
   qzlogWrite(child, 1, "src/qzbtemplate", 41, "dropped %d", 1);
   qzlogWrite(child, 2, "src/qzbtemplate", 42, "Appending: '%s' %d", "x", 7);
   qzlogMessage(child, 5, "src/qzbtxtfile", 43, 1353, "a.txt", "gone");
-  EXPECT_EQ(readFile(log),
+  EXPECT_EQ(takeFile(log),
             "DEBUG|QZTEST.Props.Child|src/qzbtemplate|42|Appending: 'x' 7\n"
             "ERROR|QZTEST.Props.Child|src/qzbtxtfile|43|Failed to open the file 'a.txt': gone\n");
 }
 
 TEST_F(LogTest, TextStaysUtf8WhateverTheLocale) {
   // The test program never calls setlocale: the C locale, which knows only ASCII.
-  const fs::path log = directory_ / "out.log";
-  const fs::path config = directory_ / "log.properties";
-  writeFile(config, propertiesWritingTo(log, ""));
+  const fs::path log = scratch_.path() / "out.log";
+  const fs::path config = scratch_.path() / "log.properties";
+  putFile(config, propertiesWritingTo(log, ""));
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   qzLogger* logger = qzlogGetLogger("QZTEST.Utf8");
   qzlogWrite(logger, 5, "src/qzbstartup", 7, "home '%s'", "/tmp/h\xC3\xB6m\xC3\xA9 \xE2\x82\xAC");
-  EXPECT_EQ(readFile(log),
+  EXPECT_EQ(takeFile(log),
             "ERROR|QZTEST.Utf8|src/qzbstartup|7|home '/tmp/h\xC3\xB6m\xC3\xA9 \xE2\x82\xAC'\n");
 }
 
 TEST_F(LogTest, XmlFileIsReadAsXml) {
-  const fs::path log = directory_ / "out.log";
-  const fs::path config = directory_ / "log.XML";
-  writeFile(config,
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<log4j:configuration xmlns:log4j=\"http://jakarta.apache.org/log4j/\">\n"
-            "  <appender name=\"file\" class=\"org.apache.log4j.FileAppender\">\n"
-            "    <param name=\"File\" value=\"" +
-                log.string() +
-                "\"/>\n"
-                "    <param name=\"Append\" value=\"false\"/>\n"
-                "    <layout class=\"org.apache.log4j.PatternLayout\">\n"
-                "      <param name=\"ConversionPattern\" value=\"%p|%c|%m%n\"/>\n"
-                "    </layout>\n"
-                "  </appender>\n"
-                "  <logger name=\"QZTEST.Xml\"><level value=\"INFO\"/></logger>\n"
-                "  <root><priority value=\"ERROR\"/><appender-ref ref=\"file\"/></root>\n"
-                "</log4j:configuration>\n");
+  const fs::path log = scratch_.path() / "out.log";
+  const fs::path config = scratch_.path() / "log.XML";
+  putFile(config,
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+          "<log4j:configuration xmlns:log4j=\"http://jakarta.apache.org/log4j/\">\n"
+          "  <appender name=\"file\" class=\"org.apache.log4j.FileAppender\">\n"
+          "    <param name=\"File\" value=\"" +
+              log.string() +
+              "\"/>\n"
+              "    <param name=\"Append\" value=\"false\"/>\n"
+              "    <layout class=\"org.apache.log4j.PatternLayout\">\n"
+              "      <param name=\"ConversionPattern\" value=\"%p|%c|%m%n\"/>\n"
+              "    </layout>\n"
+              "  </appender>\n"
+              "  <logger name=\"QZTEST.Xml\"><level value=\"INFO\"/></logger>\n"
+              "  <root><priority value=\"ERROR\"/><appender-ref ref=\"file\"/></root>\n"
+              "</log4j:configuration>\n");
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   qzLogger* logger = qzlogGetLogger("QZTEST.Xml");
   EXPECT_EQ(qzlogGetLevel(logger), 3);
   qzlogWrite(logger, 2, "src/x", 1, "dropped");
   qzlogWrite(logger, 3, "src/x", 2, "Effective options:");
-  EXPECT_EQ(readFile(log), "INFO|QZTEST.Xml|Effective options:\n");
+  EXPECT_EQ(takeFile(log), "INFO|QZTEST.Xml|Effective options:\n");
 }
 
 TEST_F(LogTest, UnreadableConfigurationFailsAndChangesNothing) {
   qzLogger* logger = qzlogGetLogger("QZTEST.Unreadable");
   qzlogSetLevel(logger, 3);
-  EXPECT_NE(qzlogConfigure((directory_ / "absent.properties").c_str()), 0);
-  EXPECT_NE(qzlogConfigure(directory_.c_str()), 0);
+  EXPECT_NE(qzlogConfigure((scratch_.path() / "absent.properties").c_str()), 0);
+  EXPECT_NE(qzlogConfigure(scratch_.path().c_str()), 0);
   EXPECT_EQ(qzlogGetLevel(logger), 3);
   qzlogSetLevel(logger, 0);
 }
@@ -191,9 +165,9 @@ TEST_F(LogTest, NothingIsFormattedBelowTheThreshold) {
 }
 
 TEST_F(LogThreads, LogWithoutLosingLines) {
-  const fs::path log = directory_ / "out.log";
-  const fs::path config = directory_ / "log.properties";
-  writeFile(config, propertiesWritingTo(log, "log4j.logger.QZTEST.Threads=INFO\n"));
+  const fs::path log = scratch_.path() / "out.log";
+  const fs::path config = scratch_.path() / "log.properties";
+  putFile(config, propertiesWritingTo(log, "log4j.logger.QZTEST.Threads=INFO\n"));
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t) {
@@ -203,7 +177,7 @@ TEST_F(LogThreads, LogWithoutLosingLines) {
     });
   }
   for (std::thread& thread : threads) thread.join();
-  const std::string written = readFile(log);
+  const std::string written = takeFile(log);
   EXPECT_EQ(std::count(written.begin(), written.end(), '\n'), 400);
 }
 
@@ -211,12 +185,11 @@ TEST_F(LogThreads, LogWithoutLosingLines) {
 // that it makes the first use of logging there.
 TEST(LogStartTest, ConfigurationInTheWorkingDirectoryIsNeverRead) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const fs::path directory =
-      fs::temp_directory_path() / ("qzlog_start_" + std::to_string(std::random_device{}()));
-  fs::create_directories(directory);
+  const ScratchDirectory scratch;
+  const fs::path& directory = scratch.path();
   const fs::path log = directory / "found.log";
   for (const char* name : {"log4cxx.properties", "log4j.properties", "other.properties"}) {
-    writeFile(directory / name, propertiesWritingTo(log, "log4j.rootLogger=TRACE, file\n"));
+    putFile(directory / name, propertiesWritingTo(log, "log4j.rootLogger=TRACE, file\n"));
   }
   EXPECT_EXIT(
       {
@@ -232,7 +205,6 @@ TEST(LogStartTest, ConfigurationInTheWorkingDirectoryIsNeverRead) {
         std::exit(quiet ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "to standard error");
-  fs::remove_all(directory);
 }
 
 }  // namespace

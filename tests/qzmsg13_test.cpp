@@ -7,9 +7,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "platform/msg/qzmsg13_conversions.h"
 #include "platform/msg/qzmsg13_texts.h"
 #include "src/core/message_ids.h"
+#include "test_support.h"
 
 namespace {
 
@@ -42,11 +40,6 @@ std::string fragment(int number, ...) {
   return buffer;
 }
 
-void writeFile(const fs::path& path, const std::string& text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 bool endsWithWholeCharacter(const std::string& text) {
   std::size_t start = text.size();
   while (start > 0 && (static_cast<unsigned char>(text[start - 1]) & 0xC0) == 0x80) --start;
@@ -62,21 +55,16 @@ class CatalogueTest : public ::testing::Test {
  protected:
   void SetUp() override {
     for (const char* name : kVariables) unsetenv(name);
-    directory_ = fs::temp_directory_path() /
-                 ("qzmsg13_test_" + std::to_string(std::random_device{}()) + "_" +
-                  ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(directory_);
   }
 
   void TearDown() override {
     while (initialised_-- > 0) qzmsg13_terminate();
     for (const char* name : kVariables) unsetenv(name);
-    fs::remove_all(directory_);
   }
 
   // Initialises with the catalogue directory and the given locale and level.
   int initialise(const char* locale = "", const char* level = "", const char** reason = nullptr) {
-    setenv("ZORVANTE_ERROR_LOCATION", directory_.c_str(), 1);
+    setenv("ZORVANTE_ERROR_LOCATION", scratch_.path().c_str(), 1);
     setenv("ZORVANTE_ERROR_LOCALE", locale, 1);
     setenv("ZORVANTE_ERROR_LEVEL", level, 1);
     const char* why = nullptr;
@@ -88,7 +76,7 @@ class CatalogueTest : public ::testing::Test {
 
   static constexpr const char* kVariables[] = {"ZORVANTE_ERROR_LOCATION", "ZORVANTE_ERROR_LOCALE",
                                                "ZORVANTE_ERROR_LEVEL"};
-  fs::path directory_;
+  const ScratchDirectory scratch_;
   int initialised_ = 0;
 };
 
@@ -159,9 +147,8 @@ TEST_F(CatalogueTest, EveryMessageConstantReadsWhatItsTextReads) {
 TEST_F(CatalogueTest, ShippedEnglishFilesEqualTheBuiltInTexts) {
   for (const qzmsg13::BuiltinCatalogue& catalogue : qzmsg13::builtinCatalogues()) {
     const fs::path path = fs::path(QZB_SOURCE_MSG_DIR) / "en" / catalogue.fileName;
-    std::ifstream file(path, std::ios::binary);
-    ASSERT_TRUE(file) << path;
-    const std::string data{std::istreambuf_iterator<char>(file), {}};
+    ASSERT_TRUE(fs::is_regular_file(path)) << path;
+    const std::string data = takeFile(path);
     qzmsg13::TextMap texts;
     std::string reason;
     ASSERT_TRUE(qzmsg13::parseCatalogue(data, texts, reason)) << path << ": " << reason;
@@ -172,11 +159,11 @@ TEST_F(CatalogueTest, ShippedEnglishFilesEqualTheBuiltInTexts) {
 }
 
 TEST_F(CatalogueTest, LocaleFallsBackFileByFileAndNumberByNumber) {
-  writeFile(directory_ / "de" / "base_services.msg",
-            "# Deutsch\n\n1353\tDatei '%s' lässt sich nicht öffnen: %s\r\n");
-  writeFile(directory_ / "en" / "event_plugin.msg", "380\tCannot start: %s\n");
+  putFile(scratch_.path() / "de" / "base_services.msg",
+          "# Deutsch\n\n1353\tDatei '%s' lässt sich nicht öffnen: %s\r\n");
+  putFile(scratch_.path() / "en" / "event_plugin.msg", "380\tCannot start: %s\n");
   ASSERT_EQ(initialise("de_DE.UTF-8"), 0);
-  EXPECT_EQ(qzmsg13_location(), (directory_ / "de").string());
+  EXPECT_EQ(qzmsg13_location(), (scratch_.path() / "de").string());
   EXPECT_EQ(message("Base Services", 1353, "a", "b"), "Datei 'a' lässt sich nicht öffnen: b");
   EXPECT_EQ(message("Base Services", 1352, "a", 7), "Failed to open the file 'a' (error 7).");
   EXPECT_EQ(message("Event Plugin", 380, "x"), "Cannot start: x");
@@ -201,7 +188,7 @@ TEST_F(CatalogueTest, TranslationReadingOtherArgumentsIsIgnored) {
       {"T '%s' %99999s", false},
   };
   for (const Case& c : cases) {
-    writeFile(directory_ / "xx" / "base_services.msg", std::string("1353\t") + c.translation);
+    putFile(scratch_.path() / "xx" / "base_services.msg", std::string("1353\t") + c.translation);
     ASSERT_EQ(initialise("xx"), 0) << c.translation;
     const std::string text = message("Base Services", 1353, "p", "d");
     if (c.accepted) {
@@ -213,7 +200,7 @@ TEST_F(CatalogueTest, TranslationReadingOtherArgumentsIsIgnored) {
 }
 
 TEST_F(CatalogueTest, NumbersWithoutBuiltInTextAreIgnored) {
-  writeFile(directory_ / "en" / "base_services.msg", "424242\tExtra %s\n");
+  putFile(scratch_.path() / "en" / "base_services.msg", "424242\tExtra %s\n");
   ASSERT_EQ(initialise(), 0);
   EXPECT_EQ(message("Base Services", 424242, "x"),
             "Message 424242 of catalogue 'Base Services' is not available");
@@ -246,7 +233,7 @@ TEST_F(CatalogueTest, InvalidSettingsAndFilesFailWithAReason) {
       {"9999999999\tx\n", "", "", "line 1: the message number is too large"},
   };
   for (const Case& c : cases) {
-    if (c.file != nullptr) writeFile(directory_ / "en" / "base_services.msg", c.file);
+    if (c.file != nullptr) putFile(scratch_.path() / "en" / "base_services.msg", c.file);
     const char* reason = nullptr;
     EXPECT_NE(initialise(c.locale, c.level, &reason), 0) << c.reasonPart;
     ASSERT_NE(reason, nullptr);
@@ -254,14 +241,14 @@ TEST_F(CatalogueTest, InvalidSettingsAndFilesFailWithAReason) {
     if (c.file != nullptr) {
       EXPECT_NE(std::strstr(reason, "base_services.msg"), nullptr) << reason;
     }
-    fs::remove_all(directory_ / "en");
+    fs::remove_all(scratch_.path() / "en");
   }
 }
 
 TEST_F(CatalogueTest, MissingLocationFailsAndKeepsThePreviousTexts) {
-  writeFile(directory_ / "en" / "fragments.msg", "444\tKein Speicher\n");
+  putFile(scratch_.path() / "en" / "fragments.msg", "444\tKein Speicher\n");
   ASSERT_EQ(initialise(), 0);
-  setenv("ZORVANTE_ERROR_LOCATION", (directory_ / "absent").c_str(), 1);
+  setenv("ZORVANTE_ERROR_LOCATION", (scratch_.path() / "absent").c_str(), 1);
   const char* reason = nullptr;
   EXPECT_NE(qzmsg13_initialize(&reason), 0);
   EXPECT_NE(std::strstr(reason, "absent' (ZORVANTE_ERROR_LOCATION) does not exist"), nullptr)
@@ -270,7 +257,7 @@ TEST_F(CatalogueTest, MissingLocationFailsAndKeepsThePreviousTexts) {
 }
 
 TEST_F(CatalogueTest, CallsNestUntilTheLastTerminate) {
-  writeFile(directory_ / "en" / "fragments.msg", "444\tNested\n");
+  putFile(scratch_.path() / "en" / "fragments.msg", "444\tNested\n");
   ASSERT_EQ(initialise(), 0);
   ASSERT_EQ(initialise(), 0);
   qzmsg13_terminate();
@@ -323,14 +310,14 @@ TEST_F(CatalogueTest, FragmentProbe) {
   EXPECT_NE(qzmsg13_get_fragment(445, buffer), 0);
   EXPECT_STREQ(buffer, "Fragment 445 is not available in the message catalogue (built-in texts)");
   EXPECT_EQ(fragment(445), "Fragment 445 is not available");
-  writeFile(directory_ / "en" / "fragments.msg", "444\t100%% voll\n");
+  putFile(scratch_.path() / "en" / "fragments.msg", "444\t100%% voll\n");
   ASSERT_EQ(initialise(), 0);
   EXPECT_EQ(qzmsg13_get_fragment(444, buffer), 0);
   EXPECT_STREQ(buffer, "100% voll");
 }
 
 TEST_F(CatalogueThreads, ReadersRunWhileTheCatalogueIsReloaded) {
-  writeFile(directory_ / "en" / "base_services.msg", "1353\tOpen '%s': %s\n");
+  putFile(scratch_.path() / "en" / "base_services.msg", "1353\tOpen '%s': %s\n");
   std::atomic<bool> stop{false};
   std::vector<std::thread> readers;
   for (int i = 0; i < 4; ++i) {

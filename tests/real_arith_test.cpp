@@ -2,7 +2,9 @@
 // comparison with null, and the rounding operations with their own rules.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 
 #include "library_fixture.h"
 #include "qzbase/real.h"
@@ -68,6 +70,31 @@ TEST_F(RealArithmeticTest, CompoundOperatorsLeaveTheBitClear) {
   r *= 2.0;
   r /= 4.0;
   EXPECT_EQ(exact(r), "17.55");
+}
+
+TEST_F(RealArithmeticTest, CopiesCarryValueAndStatus) {
+  QzbReal rounded = real("1");
+  rounded.divide(real("3"), nullptr);
+  ASSERT_TRUE(rounded.truncated());
+  const std::uint32_t conditions = rounded.conditions();
+
+  QzbReal copy(rounded);
+  QzbReal assigned = real("7");
+  assigned = rounded;
+  QzbReal moved(std::move(copy));
+  QzbReal moveAssigned = real("7");
+  moveAssigned = std::move(assigned);
+  QzbReal& self = moved;
+  moved = self;
+  for (const QzbReal* r : {&moved, &moveAssigned}) {
+    EXPECT_EQ(exact(*r), "1");
+    EXPECT_TRUE(r->truncated());
+    EXPECT_EQ(r->conditions(), conditions);
+  }
+  // A running sum assigned to its own operand.
+  QzbReal sum = real("0");
+  for (const char* x : {"0.1", "0.25", "-1.05"}) sum = sum.add(real(x), nullptr);
+  EXPECT_EQ(exact(sum), "-0.70");
 }
 
 TEST_F(RealArithmeticTest, FailuresAreErrorsAndKeepTheResult) {

@@ -5,16 +5,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <filesystem>
-#include <fstream>
 #include <functional>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "platform/log/qzlog.h"
 #include "shared_buffer_fixture.h"
-#include "test_child.h"
+#include "test_support.h"
 
 namespace {
 
@@ -436,18 +433,10 @@ TEST_F(SharedBufferTest, NegativeSizes) {
 }
 
 TEST_F(SharedBufferTest, CapacityShortageIsLoggedAsAWarningOfTheBufferLogger) {
-  namespace fs = std::filesystem;
-  const fs::path directory = scratchPath("shared_buffer_log");
-  fs::create_directories(directory);
-  const fs::path config = directory / "log.properties";
-  const fs::path log = directory / "log.txt";
-  std::ofstream(config) << "log4j.rootLogger=WARN, file\n"
-                           "log4j.appender.file=org.apache.log4j.FileAppender\n"
-                           "log4j.appender.file.File="
-                        << log.string()
-                        << "\n"
-                           "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-                           "log4j.appender.file.layout.ConversionPattern=%p|%c|%m%n\n";
+  const ScratchDirectory directory;
+  const std::string config = directory.file("log.properties");
+  const std::string log = directory.file("log.txt");
+  putFile(config, fileLogging(log, "%p|%c|%m%n", "log4j.rootLogger=WARN, file\n"));
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   sharedBufferSetAllocationFilter(cellsAboveLimit);
   cellLimit = 10;
@@ -458,10 +447,7 @@ TEST_F(SharedBufferTest, CapacityShortageIsLoggedAsAWarningOfTheBufferLogger) {
     buffer->giveBack();
   }
   EXPECT_EQ(qzlogConfigure(nullptr), 0);
-  std::ifstream file(log);
-  const std::string text((std::istreambuf_iterator<char>(file)), {});
-  fs::remove_all(directory);
-  EXPECT_EQ(text,
+  EXPECT_EQ(takeFile(log),
             "WARN|QZ.QZWSVC.SharedBuffer.Buffer|Buffer of 1 columns holds 4 rows instead of 16 "
             "for lack of memory\n");
 }

@@ -182,6 +182,41 @@ TEST_F(StringCoreTest, AppendForms) {
   EXPECT_FALSE(nullToo.isNull());
 }
 
+// Counted pieces of every length around the copy sizes, taken in place or not: a piece
+// shorter than its count, one with a multi-byte character inside the count, a piece from
+// the string's own text, and a record shared with a copy that must not change.
+TEST_F(StringCoreTest, CountedAppendsOfEveryLength) {
+  const std::string letters = "abcdefghijklmnopqrstuvwxyz0123456789";
+  for (int count = 1; count <= 34; ++count) {
+    SCOPED_TRACE(count);
+    QzbString s;
+    s.assign("<");
+    std::string expected = "<";
+    for (int round = 0; round < 3; ++round) {
+      const QzbString before = s;
+      s.append(letters.c_str() + round, count, nullptr);
+      expected += letters.substr(static_cast<std::size_t>(round), static_cast<std::size_t>(count));
+      ASSERT_STREQ(s.asCstr(), expected.c_str());
+      ASSERT_EQ(s.length(), expected.size());
+      ASSERT_EQ(before.length(), expected.size() - static_cast<std::size_t>(count));
+    }
+    // "xy" has fewer characters than most counts; the accented piece has 4 in 7 bytes.
+    const std::size_t characters = expected.size();
+    s.append("xy", count, nullptr);
+    s.append("\xC3\xA9t\xC3\xA9s", count, nullptr);
+    constexpr std::size_t accentedBytes[] = {0, 2, 3, 5, 7};
+    const std::size_t taken = static_cast<std::size_t>(count < 4 ? count : 4);
+    expected += std::string("xy").substr(0, static_cast<std::size_t>(count)) +
+                std::string("\xC3\xA9t\xC3\xA9s").substr(0, accentedBytes[taken]);
+    ASSERT_STREQ(s.asCstr(), expected.c_str());
+    ASSERT_EQ(s.length(), characters + (count < 2 ? 1 : 2) + taken);
+    const std::string own = s.asCstr();
+    s.append(s.asCstr() + 1, count, nullptr);
+    expected = own + own.substr(1, static_cast<std::size_t>(count));
+    ASSERT_STREQ(s.asCstr(), expected.c_str());
+  }
+}
+
 TEST_F(StringCoreTest, PiecesThatCompleteACharacterAreCountedOnce) {
   QzbString s;
   s.assign("a\xC3");

@@ -8,6 +8,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "library_fixture.h"
@@ -15,18 +16,13 @@
 #include "qzbase/string.h"
 #include "src/text/string_internal.h"
 #include "src/text/text_bytes.h"
+#include "test_support.h"
 
 namespace {
 
 using StringOpsTest = LibraryTest;
 
 // Test texts are given as C strings; a null pointer stands for a null string.
-QzbString owned(const char* text) {
-  QzbString s;
-  if (text != nullptr) s.assign(text);
-  return s;
-}
-
 std::string show(const char* text) {
   return text == nullptr ? "(null)" : testing::PrintToString(std::string(text));
 }
@@ -151,10 +147,6 @@ std::string asciiLowered(std::string text) {
   return text;
 }
 
-int signOf(int value) {
-  return (value > 0) - (value < 0);
-}
-
 TEST_F(StringOpsTest, ByteLevelPathsAgreeWithReferences) {
   std::mt19937 random(3);
   for (int round = 0; round < 4000; ++round) {
@@ -166,16 +158,40 @@ TEST_F(StringOpsTest, ByteLevelPathsAgreeWithReferences) {
     const QzbString a = owned(x.c_str());
     const QzbString b = owned(y.c_str());
     SCOPED_TRACE(show(x.c_str()) + " vs " + show(y.c_str()));
-    ASSERT_EQ(a.compare(b, true), signOf(x.compare(y)));
+    ASSERT_EQ(a.compare(b, true), sign(x.compare(y)));
     if (asciiOnly) {
-      ASSERT_EQ(signOf(a.compare(b, false)), signOf(asciiLowered(x).compare(asciiLowered(y))));
-      ASSERT_EQ(signOf(a.compare(y.c_str(), false)), signOf(a.compare(b, false)));
+      ASSERT_EQ(sign(a.compare(b, false)), sign(asciiLowered(x).compare(asciiLowered(y))));
+      ASSERT_EQ(sign(a.compare(y.c_str(), false)), sign(a.compare(b, false)));
     }
     const std::string needle = y.substr(0, 1 + round % 4);
     if (needle.empty()) continue;
     const std::size_t at = x.find(needle);
     const int expected = at == std::string::npos ? -1 : np_uchar_tell(x.c_str(), x.c_str() + at);
     ASSERT_EQ(a.find(owned(needle.c_str()), 0), expected) << show(needle.c_str());
+  }
+}
+
+// The ASCII paths read short texts as overlapping words and long ones as overlapping
+// blocks: every length around those sizes, with the one difference (or a case difference
+// only) at every position, and characters next to the letters' range.
+TEST_F(StringOpsTest, InsensitiveOrderAtEveryLengthAndPosition) {
+  const std::pair<char, char> pairs[] = {{'a', 'B'}, {'Z', 'a'}, {'@', 'a'}, {'[', 'z'},
+                                         {'`', 'A'}, {'{', 'Z'}, {'q', 'Q'}, {'0', 'z'}};
+  for (std::size_t size = 1; size <= 100; ++size) {
+    for (std::size_t at = 0; at < size; ++at) {
+      for (const auto& [p, q] : pairs) {
+        std::string x(size, 'k'), y(size, 'K');
+        x[at] = p;
+        y[at] = q;
+        SCOPED_TRACE(x + " vs " + y);
+        const int expected = sign(asciiLowered(x).compare(asciiLowered(y)));
+        ASSERT_EQ(sign(owned(x.c_str()).compare(owned(y.c_str()), false)), expected);
+        ASSERT_EQ(sign(owned(y.c_str()).compare(x.c_str(), false)), -expected);
+        // A prefix sorts first, also before a longer text that goes on with other bytes.
+        ASSERT_LT(owned(x.substr(0, at).c_str()).compare(owned(x.c_str()), false), 0);
+        ASSERT_GT(owned((y + "\xC3\xA9").c_str()).compare(y.c_str(), false), 0);
+      }
+    }
   }
 }
 

@@ -5,11 +5,11 @@
 #include <filesystem>
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/crypto/protect.h"
 #include "platform/sys/sysservices.h"
 #include "qzbase/protect.h"
+#include "test_support.h"
 
 namespace {
 
@@ -31,11 +31,9 @@ class ProtectionTest : public LibraryTest {
     np_env_set("QZB_KEY_FILE", keyPath_.c_str());
   }
   static std::string protect(const std::string& text) {
-    return qzbEncryptString(QzbString(text.c_str(), false)).asCstr();
+    return qzbEncryptString(owned(text)).asCstr();
   }
-  static QzbString restore(const std::string& text) {
-    return qzbDecryptString(QzbString(text.c_str(), false));
-  }
+  static QzbString restore(const std::string& text) { return qzbDecryptString(owned(text)); }
 
   ScratchDirectory scratch_;
   std::string keyPath_;
@@ -61,7 +59,7 @@ TEST_F(ProtectionTest, NonAsciiTextSplitAcrossBlocks) {
   const std::string text = "Grüße aus Köln, 東京 und Zürich — ÄÖÜ äöü ß €€€ 𝄞𝄞𝄞 end";
   const QzbString back = restore(protect(text));
   EXPECT_STREQ(back.asCstr(), text.c_str());
-  EXPECT_EQ(back.length(), QzbString(text.c_str(), true).length());
+  EXPECT_EQ(back.length(), borrowed(text.c_str()).length());
 }
 
 TEST_F(ProtectionTest, SameTextProtectsDifferentlyEachTime) {
@@ -106,18 +104,18 @@ TEST_F(ProtectionTest, WrongMissingOrUnsafeKeyGivesNull) {
   EXPECT_TRUE(restore(protectedText).isNull()) << "another key";
 
   useKey("missing");
-  EXPECT_TRUE(qzbEncryptString(QzbString("secret", true)).isNull());
+  EXPECT_TRUE(qzbEncryptString(borrowed("secret")).isNull());
   EXPECT_TRUE(restore(protectedText).isNull());
 
   useKey("key");
   fs::permissions(keyPath_, fs::perms::group_read | fs::perms::others_read, fs::perm_options::add);
-  EXPECT_TRUE(qzbEncryptString(QzbString("secret", true)).isNull()) << "key readable by others";
+  EXPECT_TRUE(qzbEncryptString(borrowed("secret")).isNull()) << "key readable by others";
 
   useKey("malformed");
   putFile(keyPath_, "not a key\n");
   fs::permissions(keyPath_, fs::perms::owner_read | fs::perms::owner_write,
                   fs::perm_options::replace);
-  EXPECT_TRUE(qzbEncryptString(QzbString("secret", true)).isNull()) << "malformed key";
+  EXPECT_TRUE(qzbEncryptString(borrowed("secret")).isNull()) << "malformed key";
 }
 
 TEST_F(ProtectionTest, KeyFileIsPrivateAndNeverReplaced) {

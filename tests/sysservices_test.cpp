@@ -6,12 +6,13 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "test_child.h"
 
 namespace {
 
@@ -119,14 +120,12 @@ TEST(UniqueIdentifiers, HelperWritingIdentifiers) {
 
 // Two processes of this test program started at the same moment, and this one.
 TEST(UniqueIdentifiers, UniqueAcrossProcesses) {
-  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe");
-  const std::filesystem::path directory =
-      std::filesystem::temp_directory_path() / ("qzb_uniq_" + identifier());
-  ASSERT_TRUE(std::filesystem::create_directory(directory));
+  const ScratchDirectory directory;
   std::string command;
   for (const char* name : {"first", "second"}) {
-    command += "QZB_TEST_UNIQ_OUTPUT='" + (directory / name).string() + "' '" + program.string() +
-               "' --gtest_filter=UniqueIdentifiers.HelperWritingIdentifiers >/dev/null & ";
+    command += "QZB_TEST_UNIQ_OUTPUT=" + shellQuoted(directory.file(name)) + " " +
+               shellQuoted(testChildPath()) +
+               " --gtest_filter=UniqueIdentifiers.HelperWritingIdentifiers >/dev/null & ";
   }
   command += "wait";
   ASSERT_EQ(std::system(command.c_str()), 0);
@@ -134,7 +133,7 @@ TEST(UniqueIdentifiers, UniqueAcrossProcesses) {
   std::set<std::string> all;
   for (int i = 0; i < kIdentifiersPerProcess; ++i) all.insert(identifier());
   for (const char* name : {"first", "second"}) {
-    std::ifstream file(directory / name);
+    std::ifstream file(directory.file(name));
     int lines = 0;
     for (std::string line; std::getline(file, line); ++lines) {
       EXPECT_EQ(line.size(), 16u);
@@ -142,7 +141,6 @@ TEST(UniqueIdentifiers, UniqueAcrossProcesses) {
     }
     EXPECT_EQ(lines, kIdentifiersPerProcess) << name;
   }
-  std::filesystem::remove_all(directory);
   EXPECT_EQ(all.size(), static_cast<std::size_t>(3 * kIdentifiersPerProcess));
 }
 

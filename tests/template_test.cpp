@@ -3,29 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
-#include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "library_fixture.h"
 #include "platform/log/qzlog.h"
+#include "test_support.h"
 
 namespace {
-
-std::string text(const QzbString& s) {
-  return s.isNull() ? "<null>" : s.asCstr();
-}
-
-QzbString owned(const std::string& value) {
-  QzbString s;
-  s.assign(value.c_str());
-  return s;
-}
 
 // Values from a table; counts the calls per name. A name mapped to "!fail" fails.
 class TableValues : public QzbTemplateValueCB {
@@ -36,11 +23,11 @@ class TableValues : public QzbTemplateValueCB {
     ++calls[name.asCstr()];
     const auto found = values_.find(name.asCstr());
     if (found == values_.end() || found->second == "!fail") {
-      *error = QzbString("no value", true);
+      *error = borrowed("no value");
       return false;
     }
     // Borrowed, so that the callback itself never allocates.
-    *value = QzbString(found->second.c_str(), true);
+    *value = borrowed(found->second.c_str());
     return true;
   }
 
@@ -71,7 +58,7 @@ class TemplateTest : public LibraryTest {
       bool isList = false;
       QzbString error;
       const QzbString name = template_->getVariable(i, &isList, &error);
-      out.push_back(isList ? "[" + text(name) + "]" : text(name));
+      out.push_back(isList ? "[" + textOf(name) + "]" : textOf(name));
     }
     return out;
   }
@@ -95,7 +82,7 @@ TEST_F(TemplateTest, ParsesAndRendersOrReportsWhy) {
       {"[list] and {x}", "L and X", nullptr, {"[list]", "x"}},
       {"{who}{x}{ab}", "WorldXAB", nullptr, {"ab", "who", "x"}},
       {"[a}b]", "odd", nullptr, {"[a}b]"}},
-      {"", "<null>", nullptr, {}},
+      {"", "(null)", nullptr, {}},
       {"{A} and {a}", nullptr, "The variable 'a' occurs more than once in the template.", {}},
       {"{\xC3\x91"
        "ame} {\xC3\xB1"
@@ -113,10 +100,20 @@ TEST_F(TemplateTest, ParsesAndRendersOrReportsWhy) {
        {}},
       {"{a{b}", nullptr, "Unexpected { in a variable name at line 1, column 1.", {}},
       {"[a[b]", nullptr, "Unexpected [ in a variable name at line 1, column 1.", {}},
-      {"ab}c", nullptr, "Expected '}' but found 'c' at line 1, column 1.", {}},
-      {"ab]\xC3\xA9", nullptr, "Expected ']' but found '\xC3\xA9' at line 1, column 1.", {}},
-      {"one\ntwo\n\nx]y", nullptr, "Expected ']' but found 'y' at line 4, column 1.", {}},
+      {"ab}c", nullptr, "Expected '}' but found 'c' at line 1, column 3.", {}},
+      {"ab]\xC3\xA9", nullptr, "Expected ']' but found '\xC3\xA9' at line 1, column 3.", {}},
+      {"one\ntwo\n\nx]y", nullptr, "Expected ']' but found 'y' at line 4, column 2.", {}},
       {"a\nb\n{}", nullptr, "Empty variable name at line 3, column 1.", {}},
+      // The column of the faulty placeholder's opening, in characters.
+      {"abcdef{a b}",
+       nullptr,
+       "Unexpected white space in a variable name at line 1, column 7.",
+       {}},
+      {"x\n\xC3\xA9t\xC3\xA9 [a[b]",
+       nullptr,
+       "Unexpected [ in a variable name at line 2, column 5.",
+       {}},
+      {"{a}{}", nullptr, "Empty variable name at line 1, column 4.", {}},
       {"ab}", nullptr, "Unexpected end of the template: expected '}'.", {}},
       {"{x}}", nullptr, "Unexpected end of the template: expected '}'.", {}},
       {"ab{", nullptr, "Unexpected end of the template: expected '{' or character.", {}},
@@ -128,16 +125,16 @@ TEST_F(TemplateTest, ParsesAndRendersOrReportsWhy) {
     SCOPED_TRACE(c.input);
     QzbString error = owned("stale");
     const bool parsed = template_->parse(owned(c.input), &error);
-    ASSERT_EQ(parsed, c.rendered != nullptr) << text(error);
+    ASSERT_EQ(parsed, c.rendered != nullptr) << textOf(error);
     if (!parsed) {
-      EXPECT_EQ(text(error), c.error);
+      EXPECT_EQ(textOf(error), c.error);
       EXPECT_EQ(template_->getVariableCount(), 0);
       EXPECT_TRUE(template_->render(&error).isNull());
       continue;
     }
     EXPECT_TRUE(error.isNull());
     EXPECT_EQ(variables(), c.variables);
-    EXPECT_EQ(text(template_->render(&error)), c.rendered);
+    EXPECT_EQ(textOf(template_->render(&error)), c.rendered);
   }
 }
 
@@ -146,13 +143,13 @@ TEST_F(TemplateTest, FetchesEachValueOncePerParse) {
   QzbString error;
   // "who2" has no value: the render fails, and the values fetched so far stay cached.
   EXPECT_TRUE(template_->render(&error).isNull());
-  EXPECT_EQ(text(error), "no value");
+  EXPECT_EQ(textOf(error), "no value");
   EXPECT_TRUE(template_->render(&error).isNull());
   EXPECT_EQ(values_.calls, (std::map<std::string, int>{{"who", 1}, {"x", 1}, {"who2", 2}}));
 
   ASSERT_TRUE(template_->parse(owned("{who}-{x}"), nullptr));
-  EXPECT_EQ(text(template_->render(&error)), "World-X");
-  EXPECT_EQ(text(template_->render(&error)), "World-X");
+  EXPECT_EQ(textOf(template_->render(&error)), "World-X");
+  EXPECT_EQ(textOf(template_->render(&error)), "World-X");
   EXPECT_EQ(values_.calls, (std::map<std::string, int>{{"who", 2}, {"x", 2}, {"who2", 2}}));
 }
 
@@ -163,7 +160,7 @@ TEST_F(TemplateTest, ValuesStayLiteral) {
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(t->parse(owned("<{a}>"), nullptr));
   QzbString error;
-  EXPECT_EQ(text(t->render(&error)), "<{b} [b] {{b}}>");
+  EXPECT_EQ(textOf(t->render(&error)), "<{b} [b] {{b}}>");
   EXPECT_EQ(values.calls, (std::map<std::string, int>{{"a", 1}}));
   t->release();
 }
@@ -173,7 +170,7 @@ TEST_F(TemplateTest, WithoutCallbackValuesAreNull) {
   ASSERT_NE(t, nullptr);
   ASSERT_TRUE(t->parse(owned("a{x}b"), nullptr));
   QzbString error = owned("stale");
-  EXPECT_EQ(text(t->render(&error)), "ab");
+  EXPECT_EQ(textOf(t->render(&error)), "ab");
   EXPECT_TRUE(error.isNull());
   ASSERT_TRUE(t->parse(owned("{x}"), nullptr));
   EXPECT_TRUE(t->render(&error).isNull());
@@ -196,12 +193,12 @@ TEST_F(TemplateTest, VariableIndexOutOfRange) {
   ASSERT_TRUE(template_->parse(owned("[list]"), nullptr));
   bool isList = false;
   QzbString error;
-  EXPECT_EQ(text(template_->getVariable(0, &isList, &error)), "list");
+  EXPECT_EQ(textOf(template_->getVariable(0, &isList, &error)), "list");
   EXPECT_TRUE(isList);
   for (int index : {1, -1}) {
     error.setNull();
     EXPECT_TRUE(template_->getVariable(index, &isList, &error).isNull());
-    EXPECT_EQ(text(error), "The variable index is out of range.");
+    EXPECT_EQ(textOf(error), "The variable index is out of range.");
   }
 }
 
@@ -216,7 +213,7 @@ TEST_F(TemplateTest, LackOfMemoryIsReported) {
     parsedOnce = template_->parse(input, &error);
     qzbMemPoolFailRequest(0);
     if (!parsedOnce) {
-      EXPECT_EQ(text(error), "Out of memory.") << n;
+      EXPECT_EQ(textOf(error), "Out of memory.") << n;
       EXPECT_EQ(template_->getVariableCount(), 0);
     }
   }
@@ -229,35 +226,24 @@ TEST_F(TemplateTest, LackOfMemoryIsReported) {
     const QzbString out = template_->render(&error);
     qzbMemPoolFailRequest(0);
     renderedOnce = !out.isNull();
-    EXPECT_EQ(text(out), renderedOnce ? "abXcdLef" : "<null>");
+    EXPECT_EQ(textOf(out), renderedOnce ? "abXcdLef" : "(null)");
     if (!renderedOnce) {
-      EXPECT_EQ(text(error), "Out of memory.") << n;
+      EXPECT_EQ(textOf(error), "Out of memory.") << n;
     }
   }
   EXPECT_TRUE(renderedOnce);
 }
 
 TEST_F(TemplateTest, TracesTokensAtLevelTwo) {
-  namespace fs = std::filesystem;
-  const fs::path directory =
-      fs::temp_directory_path() / ("template_test_" + std::to_string(std::random_device{}()));
-  fs::create_directories(directory);
-  const fs::path log = directory / "trace.log";
-  const fs::path config = directory / "log.properties";
-  std::ofstream(config) << "log4j.rootLogger=ERROR, file\n"
-                           "log4j.logger.QZ.Base.Template=DEBUG\n"
-                           "log4j.appender.file=org.apache.log4j.FileAppender\n"
-                           "log4j.appender.file.File="
-                        << log.string()
-                        << "\nlog4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-                           "log4j.appender.file.layout.ConversionPattern=%c|%m%n\n";
+  const ScratchDirectory directory;
+  const std::string log = directory.file("trace.log");
+  const std::string config = directory.file("log.properties");
+  putFile(config, fileLogging(log, "%c|%m%n", "log4j.logger.QZ.Base.Template=DEBUG\n"));
   ASSERT_EQ(qzlogConfigure(config.c_str()), 0);
   ASSERT_TRUE(template_->parse(owned("a{x}{who2}"), nullptr));
   EXPECT_TRUE(template_->render(nullptr).isNull());
   ASSERT_EQ(qzlogConfigure(nullptr), 0);
-  std::ifstream file(log);
-  const std::string written((std::istreambuf_iterator<char>(file)), {});
-  fs::remove_all(directory);
+  const std::string written = takeFile(log);
   const char* expected[] = {
       "QZ.Base.Template.TokenConstant|Appending: 'a'\n",
       "QZ.Base.Template.TokenVariable|Looking up variable: 'x'\n"
@@ -280,7 +266,7 @@ TEST_F(TemplateTest, PiecesJoinIntoCharacters) {
   ASSERT_TRUE(t->parse(owned("a\xC3{x}!"), nullptr));
   for (int round = 0; round < 2; ++round) {
     const QzbString out = t->render(nullptr);
-    EXPECT_EQ(text(out), "a\xC3\xA9 \xC3\xA9!");
+    EXPECT_EQ(textOf(out), "a\xC3\xA9 \xC3\xA9!");
     EXPECT_EQ(out.length(), 5u);
   }
   t->release();
@@ -301,7 +287,7 @@ TEST_F(TemplateTest, VariablesListInCaseInsensitiveOrder) {
               [](const QzbString& a, const QzbString& b) { return a.compare(b, false) < 0; });
     ASSERT_TRUE(template_->parse(owned(source), nullptr));
     std::vector<std::string> wanted;
-    for (const QzbString& name : expected) wanted.push_back(text(name));
+    for (const QzbString& name : expected) wanted.push_back(textOf(name));
     EXPECT_EQ(variables(), wanted);
   }
 }
@@ -325,24 +311,9 @@ std::string denseTemplate(std::size_t bytes) {
   return out;
 }
 
-template <typename Work>
-double fastestRun(Work work) {
-  double best = 1e30;
-  for (int run = 0; run < 3; ++run) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    best = std::min(
-        best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-  }
-  return best;
-}
-
 // Parsing, rendering and listing the variables cost the template's size: ten times the
 // text takes about ten times as long (a quadratic path a hundred times).
 TEST_F(TemplateTest, LargeTemplatesCostTheirSize) {
-  constexpr std::size_t kSmall = 1 << 20;
-  constexpr std::size_t kFactor = 10;
-  constexpr double kLinearBound = 35;
   SharedValue values;
   struct Costs {
     double parseAndRender;
@@ -365,8 +336,8 @@ TEST_F(TemplateTest, LargeTemplatesCostTheirSize) {
     t->release();
     return costs;
   };
-  const Costs small = measure(kSmall);
-  const Costs large = measure(kSmall * kFactor);
+  const Costs small = measure(kSizeTestBytes);
+  const Costs large = measure(kSizeTestBytes * kSizeFactor);
   EXPECT_LT(large.parseAndRender / small.parseAndRender, kLinearBound);
   EXPECT_LT(large.list / small.list, kLinearBound);
 }
@@ -383,8 +354,8 @@ std::size_t residentBytes() {
 // A parsed and rendered template takes a small multiple of its text beside it, even when
 // it is dense with variables.
 TEST_F(TemplateTest, ParsedTemplateStaysSmall) {
-  constexpr std::size_t kBytes = 20 << 20;
-#if defined(__SANITIZE_ADDRESS__)
+  const std::size_t kBytes = 20 * kSizeTestBytes;
+#if defined(QZB_ASAN)
   // The sanitizer keeps freed blocks resident for a while, and the parse frees a few.
   constexpr double kMostPerByte = 15;
 #else
@@ -397,7 +368,7 @@ TEST_F(TemplateTest, ParsedTemplateStaysSmall) {
   ASSERT_TRUE(t->parse(source, nullptr));
   const QzbString rendered = t->render(nullptr);
   ASSERT_FALSE(rendered.isNull());
-  EXPECT_EQ(text(t->getVariable(0, nullptr, nullptr)), "v0");
+  EXPECT_EQ(textOf(t->getVariable(0, nullptr, nullptr)), "v0");
   const double perByte =
       static_cast<double>(residentBytes() - before) / static_cast<double>(source.cStrSize());
   RecordProperty("bytes_per_template_byte", std::to_string(perByte));

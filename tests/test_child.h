@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <string>
 
+#include "test_support.h"
+
 inline std::string testChildPath() {
   return std::filesystem::read_symlink("/proc/self/exe").string();
 }
@@ -14,11 +16,4 @@ inline std::string testChildPath() {
 inline std::filesystem::path scratchPath(const std::string& name) {
   return std::filesystem::temp_directory_path() /
          (name + "_" + std::filesystem::read_symlink("/proc/self").string());
-}
-
-// A shell word: the text between single quotes, each single quote written as '\''.
-inline std::string shellQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
 }

@@ -16,6 +16,17 @@ struct ToolResult {
   std::string err;
 };
 
+// The standard output of a shell command.
+inline std::string shellOutput(const std::string& command) {
+  std::string out;
+  FILE* output = popen(command.c_str(), "r");
+  if (output == nullptr) return out;
+  char buffer[512];
+  while (std::fgets(buffer, sizeof buffer, output) != nullptr) out += buffer;
+  pclose(output);
+  return out;
+}
+
 // `prefix` goes before the tool's path (environment settings such as "LC_ALL=C"). With
 // `errorsInOut`, standard error goes into `out` as the tool interleaves them.
 inline ToolResult runTool(const std::string& arguments, const std::string& prefix = "",

@@ -9,11 +9,11 @@
 #include <string_view>
 #include <vector>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/chr/encoding.h"
 #include "platform/fio/fio_text.h"
 #include "qzbase/config.h"
+#include "test_support.h"
 
 namespace {
 
@@ -214,21 +214,6 @@ int failingOpen(const char*, int, mode_t) {
   errno = openFailure;
   return -1;
 }
-ssize_t failingRead(int, void*, size_t) {
-  errno = EIO;
-  return -1;
-}
-// A disk with room for `diskLeft` more bytes.
-size_t diskLeft = 0;
-ssize_t fillingWrite(int fd, const void* buffer, size_t size) {
-  if (diskLeft == 0) {
-    errno = ENOSPC;
-    return -1;
-  }
-  const size_t n = std::min(size, diskLeft);
-  diskLeft -= n;
-  return np_os_system().write(fd, buffer, n);
-}
 
 TEST_F(TxtFileTest, FaultsFromTheSystem) {
   SystemCallsRestored restore;
@@ -359,10 +344,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::size_t entriesIn(const fs::path& directory) {
-  return static_cast<std::size_t>(std::distance(fs::directory_iterator(directory), {}));
-}
-
 TEST_F(TxtFileTest, ReplaceTakesThePlaceOnlyWhenClosed) {
   const std::string real = dir.file("real.txt");
   putFile(real, "old\n");
@@ -451,10 +432,10 @@ TEST_F(TxtFileTest, RegularOnlyAndLineLimitBoundWhatIsRead) {
 
   // Option files are read so.
   QzbConfigFile config;
-  EXPECT_FALSE(config.read(QzbString("/dev/zero", true)));
+  EXPECT_FALSE(config.read(borrowed("/dev/zero")));
   EXPECT_STREQ(config.getErrorMessage().asCstr(),
                "Failed to open the file '/dev/zero': It is not a regular file");
-  EXPECT_FALSE(config.read(QzbString(endless.c_str(), false)));
+  EXPECT_FALSE(config.read(owned(endless)));
   EXPECT_NE(std::string(config.getErrorMessage().asCstr()).find("64 MiB"), std::string::npos);
 }
 

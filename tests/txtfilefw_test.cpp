@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "file_fixture.h"
 #include "library_fixture.h"
 #include "platform/chr/encoding.h"
 #include "qzbase/txtfile.h"
+#include "test_support.h"
 
 namespace {
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_support.h"
+
 namespace {
 
 // The texts are static strings, so the table needs no memory pool.
@@ -65,7 +67,7 @@ TEST(TypeDetection, KindsOfTexts) {
       {"2009-02-30", determinedText},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(determineType(QzbString(c.text, true)), c.expected) << "\"" << c.text << "\"";
+    EXPECT_EQ(determineType(borrowed(c.text)), c.expected) << "\"" << c.text << "\"";
   EXPECT_EQ(determineType(QzbString()), determinedText);
 }
 

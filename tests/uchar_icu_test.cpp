@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/chr/uchar.h"
+#include "test_support.h"
 #include "utf8_encode.h"
 
 namespace {
@@ -70,10 +71,6 @@ TEST(UcharClasses, NullArgumentsAreNoCharacter) {
   EXPECT_EQ(np_uchar_isspace(nullptr, &length), 0);
   EXPECT_EQ(length, 0);
   EXPECT_NE(np_uchar_isalpha("a", nullptr), 0);
-}
-
-int sign(int value) {
-  return (value > 0) - (value < 0);
 }
 
 std::string fold(const std::string& text) {

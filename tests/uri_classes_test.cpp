@@ -31,18 +31,18 @@ TEST_F(GenericUriTest, ParsingSplitsSchemeServerAndPath) {
     SCOPED_TRACE(c.name);
     const Owned<QzURI> uri = parse(c.text);
     ASSERT_TRUE(uri);
-    EXPECT_EQ(str(uri->getScheme()), c.scheme);
+    EXPECT_EQ(textOrEmpty(uri->getScheme()), c.scheme);
     EXPECT_EQ(uri->getServer().isNull(), c.server == nullptr);
     if (c.server != nullptr) {
-      EXPECT_EQ(str(uri->getServer()), c.server);
+      EXPECT_EQ(textOrEmpty(uri->getServer()), c.server);
     }
     EXPECT_EQ(uri->getPath().isNull(), c.path == nullptr);
     if (c.path != nullptr) {
-      EXPECT_EQ(str(uri->getPath()), c.path);
+      EXPECT_EQ(textOrEmpty(uri->getPath()), c.path);
     }
     EXPECT_TRUE(uri->getQuery().isNull());
     EXPECT_TRUE(uri->getFragment().isNull());
-    EXPECT_EQ(str(uri->getURIString()), c.text);
+    EXPECT_EQ(textOrEmpty(uri->getURIString()), c.text);
   }
 }
 
@@ -67,17 +67,17 @@ TEST_F(GenericUriTest, BuiltFromComponents) {
     ASSERT_TRUE(uri);
     EXPECT_EQ(uri->asReposURI(), nullptr);
     EXPECT_EQ(uri->asDataURI(), nullptr);
-    EXPECT_EQ(str(uri->getURIString()), c.text);
+    EXPECT_EQ(textOrEmpty(uri->getURIString()), c.text);
     // The text is stored: a second call gives the same.
-    EXPECT_EQ(str(uri->getURIString()), c.text);
+    EXPECT_EQ(textOrEmpty(uri->getURIString()), c.text);
   }
   const Owned<QzURI> full(
       getFullURI(owned("xyz"), owned("h"), owned("a\\b"), owned("q"), owned("f")));
   ASSERT_TRUE(full);
-  EXPECT_EQ(str(full->getPath()), "a/b");
-  EXPECT_EQ(str(full->getQuery()), "q");
-  EXPECT_EQ(str(full->getFragment()), "f");
-  EXPECT_EQ(str(full->getURIString()), "xyz://h/a/b");
+  EXPECT_EQ(textOrEmpty(full->getPath()), "a/b");
+  EXPECT_EQ(textOrEmpty(full->getQuery()), "q");
+  EXPECT_EQ(textOrEmpty(full->getFragment()), "f");
+  EXPECT_EQ(textOrEmpty(full->getURIString()), "xyz://h/a/b");
   const Owned<QzURI> noPath(getURI(owned("xyz"), owned("h"), owned("")));
   EXPECT_TRUE(noPath->getPath().isNull());
 }
@@ -85,20 +85,20 @@ TEST_F(GenericUriTest, BuiltFromComponents) {
 TEST_F(GenericUriTest, FactoryChoosesTheClassByScheme) {
   const Owned<QzURI> repository(getURI(owned("QZR"), owned("srv"), owned("a")));
   ASSERT_NE(repository->asReposURI(), nullptr);
-  EXPECT_EQ(str(repository->getURIString()), "qzr://srv/a()");
+  EXPECT_EQ(textOrEmpty(repository->getURIString()), "qzr://srv/a()");
   const Owned<QzURI> data(getURI(owned("qzd"), owned("h"), owned("src")));
   ASSERT_NE(data->asDataURI(), nullptr);
-  EXPECT_EQ(str(data->asDataURI()->getHostName()), "h");
-  EXPECT_EQ(str(data->asDataURI()->getSourceName()), "src");
+  EXPECT_EQ(textOrEmpty(data->asDataURI()->getHostName()), "h");
+  EXPECT_EQ(textOrEmpty(data->asDataURI()->getSourceName()), "src");
   const Owned<QzURI> file(getURI(owned("qzf"), owned("h"), owned("src")));
   ASSERT_NE(file->asDataURI(), nullptr);
-  EXPECT_EQ(str(file->getURIString()), "qzf://h./src/");
+  EXPECT_EQ(textOrEmpty(file->getURIString()), "qzf://h./src/");
 }
 
 TEST_F(GenericUriTest, EscapedTextEscapesThePath) {
   const Owned<QzURI> uri = parse("xyz://h\xC3\xA9/d\xC3\xA9");
-  EXPECT_EQ(str(uri->getEscapedURIString()), "xyz://h\xC3\xA9/d%C3%A9");
-  EXPECT_EQ(str(uri->getURIString()), "xyz://h\xC3\xA9/d\xC3\xA9");
+  EXPECT_EQ(textOrEmpty(uri->getEscapedURIString()), "xyz://h\xC3\xA9/d%C3%A9");
+  EXPECT_EQ(textOrEmpty(uri->getURIString()), "xyz://h\xC3\xA9/d\xC3\xA9");
 }
 
 TEST_F(ReposUriTest, ParsingFindsServerPathAndType) {
@@ -133,17 +133,17 @@ TEST_F(ReposUriTest, ParsingFindsServerPathAndType) {
     QzReposURI* repository = uri->asReposURI();
     ASSERT_NE(repository, nullptr);
     EXPECT_EQ(uri->asDataURI(), nullptr);
-    EXPECT_EQ(str(repository->getScheme()), "qzr");
-    EXPECT_EQ(str(repository->getServer()), c.server);
-    EXPECT_EQ(str(repository->getRepositoryServer()), c.server);
-    EXPECT_EQ(str(repository->getPath()), c.path);
-    EXPECT_EQ(str(repository->getObjectType()), c.type);
-    EXPECT_EQ(str(repository->getObjectName()), c.objectName);
+    EXPECT_EQ(textOrEmpty(repository->getScheme()), "qzr");
+    EXPECT_EQ(textOrEmpty(repository->getServer()), c.server);
+    EXPECT_EQ(textOrEmpty(repository->getRepositoryServer()), c.server);
+    EXPECT_EQ(textOrEmpty(repository->getPath()), c.path);
+    EXPECT_EQ(textOrEmpty(repository->getObjectType()), c.type);
+    EXPECT_EQ(textOrEmpty(repository->getObjectName()), c.objectName);
     EXPECT_EQ(repository->isRootFolder(), c.root);
     EXPECT_TRUE(repository->getQuery().isNull());
     EXPECT_TRUE(repository->getFragment().isNull());
-    EXPECT_EQ(str(repository->getEmptyPart()), "");
-    EXPECT_EQ(str(repository->getURIString()), c.text);
+    EXPECT_EQ(textOrEmpty(repository->getEmptyPart()), "");
+    EXPECT_EQ(textOrEmpty(repository->getURIString()), c.text);
   }
 }
 
@@ -152,16 +152,16 @@ TEST_F(ReposUriTest, ComponentsSplitOnlyForTheRepositoryScheme) {
   server = owned("untouched");
   EXPECT_FALSE(
       getPathURLComponentsFromString(owned("QZR://main/a(Job)"), &scheme, &server, &path, &type));
-  EXPECT_EQ(str(scheme), "QZR");
-  EXPECT_EQ(str(server), "untouched");
+  EXPECT_EQ(textOrEmpty(scheme), "QZR");
+  EXPECT_EQ(textOrEmpty(server), "untouched");
   EXPECT_FALSE(
       getPathURLComponentsFromString(owned("qzr://main/a(Job)"), nullptr, &server, &path, &type));
-  EXPECT_EQ(str(server), "untouched");
+  EXPECT_EQ(textOrEmpty(server), "untouched");
   EXPECT_TRUE(
       getPathURLComponentsFromString(owned("qzr://main/a/b(Job)"), &scheme, &server, &path, &type));
-  EXPECT_EQ(str(server), "main");
-  EXPECT_EQ(str(path), "a/b");
-  EXPECT_EQ(str(type), "Job");
+  EXPECT_EQ(textOrEmpty(server), "main");
+  EXPECT_EQ(textOrEmpty(path), "a/b");
+  EXPECT_EQ(textOrEmpty(type), "Job");
 }
 
 TEST_F(ReposUriTest, NavigationToParentAndRoot) {
@@ -169,18 +169,18 @@ TEST_F(ReposUriTest, NavigationToParentAndRoot) {
   QzReposURI* load = uri->asReposURI();
   const Owned<QzReposURI> daily(load->getParentFolder());
   ASSERT_TRUE(daily);
-  EXPECT_EQ(str(daily->getURIString()), "qzr://main/jobs/daily(Folder)");
-  EXPECT_EQ(str(daily->getObjectName()), "daily");
+  EXPECT_EQ(textOrEmpty(daily->getURIString()), "qzr://main/jobs/daily(Folder)");
+  EXPECT_EQ(textOrEmpty(daily->getObjectName()), "daily");
   const Owned<QzReposURI> root(load->getRootFolder());
   ASSERT_TRUE(root);
-  EXPECT_EQ(str(root->getURIString()), "qzr://main/(Folder)");
+  EXPECT_EQ(textOrEmpty(root->getURIString()), "qzr://main/(Folder)");
   EXPECT_TRUE(root->isRootFolder());
   EXPECT_EQ(root->getParentFolder(), nullptr);
 
   const Owned<QzURI> top = parse("qzr://main/top(Folder)");
   const Owned<QzReposURI> topParent(top->asReposURI()->getParentFolder());
   ASSERT_TRUE(topParent);
-  EXPECT_EQ(str(topParent->getURIString()), "qzr://main/(Folder)");
+  EXPECT_EQ(textOrEmpty(topParent->getURIString()), "qzr://main/(Folder)");
   EXPECT_TRUE(topParent->isRootFolder());
   // A path beginning with "/" has the root as its parent, and "\" in the parent becomes "/".
   const Owned<QzURI> leading = parse("qzr://main//top(Job)");
@@ -188,27 +188,27 @@ TEST_F(ReposUriTest, NavigationToParentAndRoot) {
   EXPECT_TRUE(leadingParent->isRootFolder());
   const Owned<QzURI> backslashes = parse("qzr://main/a\\b/c(Job)");
   const Owned<QzReposURI> backslashParent(backslashes->asReposURI()->getParentFolder());
-  EXPECT_EQ(str(backslashParent->getPath()), "a/b");
+  EXPECT_EQ(textOrEmpty(backslashParent->getPath()), "a/b");
 }
 
 TEST_F(ReposUriTest, BuiltFromComponents) {
   const Owned<QzReposURI> uri(
       getReposURIFromComponents(owned("main"), owned("a\\b\\c"), owned("Job")));
   ASSERT_TRUE(uri);
-  EXPECT_EQ(str(uri->getScheme()), "qzr");
-  EXPECT_EQ(str(uri->getPath()), "a/b/c");
-  EXPECT_EQ(str(uri->getURIString()), "qzr://main/a/b/c(Job)");
-  EXPECT_EQ(str(uri->getLocalURIString()), "qzr:///a/b/c(Job)");
-  EXPECT_EQ(str(uri->getObjectName()), "c");
+  EXPECT_EQ(textOrEmpty(uri->getScheme()), "qzr");
+  EXPECT_EQ(textOrEmpty(uri->getPath()), "a/b/c");
+  EXPECT_EQ(textOrEmpty(uri->getURIString()), "qzr://main/a/b/c(Job)");
+  EXPECT_EQ(textOrEmpty(uri->getLocalURIString()), "qzr:///a/b/c(Job)");
+  EXPECT_EQ(textOrEmpty(uri->getObjectName()), "c");
   EXPECT_EQ(uri->asReposURI(), uri.get());
 
   const Owned<QzReposURI> escaped(
       getReposURIFromComponents(owned("ma%C3%AFn"), owned("d%C3%A9j/x y"), owned("Job")));
-  EXPECT_EQ(str(escaped->getServer()), "ma\xC3\xAFn");
-  EXPECT_EQ(str(escaped->getPath()), "d\xC3\xA9j/x y");
-  EXPECT_EQ(str(escaped->getURIString()), "qzr://ma\xC3\xAFn/d\xC3\xA9j/x y(Job)");
+  EXPECT_EQ(textOrEmpty(escaped->getServer()), "ma\xC3\xAFn");
+  EXPECT_EQ(textOrEmpty(escaped->getPath()), "d\xC3\xA9j/x y");
+  EXPECT_EQ(textOrEmpty(escaped->getURIString()), "qzr://ma\xC3\xAFn/d\xC3\xA9j/x y(Job)");
   // Only the path is escaped.
-  EXPECT_EQ(str(escaped->getEscapedURIString()), "qzr://ma\xC3\xAFn/d%C3%A9j/x y(Job)");
+  EXPECT_EQ(textOrEmpty(escaped->getEscapedURIString()), "qzr://ma\xC3\xAFn/d%C3%A9j/x y(Job)");
 }
 
 // Components rendered and parsed again give the same components, from the plain and from
@@ -230,12 +230,12 @@ TEST_F(ReposUriTest, ComponentsRoundTrip) {
     const Owned<QzReposURI> built(
         getReposURIFromComponents(owned(c.server), owned(c.path), owned(c.type)));
     for (const QzbString& text : {built->getURIString(), built->getEscapedURIString()}) {
-      SCOPED_TRACE(str(text));
+      SCOPED_TRACE(textOrEmpty(text));
       const Owned<QzURI> parsed(getURIFromURIString(text));
       ASSERT_NE(parsed->asReposURI(), nullptr);
-      EXPECT_EQ(str(parsed->getServer()), c.server);
-      EXPECT_EQ(str(parsed->getPath()), c.path);
-      EXPECT_EQ(str(parsed->asReposURI()->getObjectType()), c.type);
+      EXPECT_EQ(textOrEmpty(parsed->getServer()), c.server);
+      EXPECT_EQ(textOrEmpty(parsed->getPath()), c.path);
+      EXPECT_EQ(textOrEmpty(parsed->asReposURI()->getObjectType()), c.type);
     }
   }
 }

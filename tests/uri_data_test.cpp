@@ -26,7 +26,7 @@ void expectText(const QzbString& actual, const char* expected, const char* what)
   SCOPED_TRACE(what);
   EXPECT_EQ(actual.isNull(), expected == nullptr);
   if (expected != nullptr) {
-    EXPECT_EQ(str(actual), expected);
+    EXPECT_EQ(textOrEmpty(actual), expected);
   }
 }
 
@@ -143,11 +143,11 @@ TEST_F(DataUriTest, ParsingSplitsTheComponents) {
     ASSERT_NE(data, nullptr);
     EXPECT_EQ(uri->asReposURI(), nullptr);
     expectComponents(data, c.components);
-    EXPECT_EQ(str(uri->getServer()), c.server);
-    EXPECT_EQ(str(uri->getPath()), c.path);
+    EXPECT_EQ(textOrEmpty(uri->getServer()), c.server);
+    EXPECT_EQ(textOrEmpty(uri->getPath()), c.path);
     EXPECT_TRUE(uri->getQuery().isNull());
     EXPECT_TRUE(uri->getFragment().isNull());
-    EXPECT_EQ(str(uri->getURIString()), c.text);
+    EXPECT_EQ(textOrEmpty(uri->getURIString()), c.text);
   }
 }
 
@@ -157,17 +157,18 @@ TEST_F(DataUriTest, SplittingFunctionSetsOnlyWhatTheTextHas) {
   name = type = l1 = l2 = l3 = item = host = kept;
   EXPECT_FALSE(getDataURIComponentsFromString(owned("xyz://h/a"), &scheme, &name, &type, &l1, &l2,
                                               &l3, &item, &host));
-  EXPECT_EQ(str(scheme), "xyz");
-  for (const QzbString* s : {&name, &type, &l1, &l2, &l3, &item, &host}) EXPECT_EQ(str(*s), "kept");
+  EXPECT_EQ(textOrEmpty(scheme), "xyz");
+  for (const QzbString* s : {&name, &type, &l1, &l2, &l3, &item, &host})
+    EXPECT_EQ(textOrEmpty(*s), "kept");
   EXPECT_FALSE(getDataURIComponentsFromString(owned("QZD://h/a/b/c/d"), &scheme, &name, &type, &l1,
                                               &l2, &l3, &item, &host));
   EXPECT_TRUE(getDataURIComponentsFromString(owned("qzd://s/abcd"), &scheme, &name, &type, &l1, &l2,
                                              &l3, &item, &host));
-  EXPECT_EQ(str(name), "s");
-  EXPECT_EQ(str(host), "");
-  EXPECT_EQ(str(item), "abcd");
-  EXPECT_EQ(str(l1), "kept");
-  EXPECT_EQ(str(l3), "kept");
+  EXPECT_EQ(textOrEmpty(name), "s");
+  EXPECT_EQ(textOrEmpty(host), "");
+  EXPECT_EQ(textOrEmpty(item), "abcd");
+  EXPECT_EQ(textOrEmpty(l1), "kept");
+  EXPECT_EQ(textOrEmpty(l3), "kept");
 }
 
 TEST_F(DataUriTest, BuiltFromComponents) {
@@ -223,7 +224,7 @@ TEST_F(DataUriTest, BuiltFromComponents) {
     const QzbString text = uri->getURIString();
     EXPECT_EQ(text.isNull(), c.text == nullptr);
     if (c.text != nullptr) {
-      EXPECT_EQ(str(text), c.text);
+      EXPECT_EQ(textOrEmpty(text), c.text);
     }
   }
 }
@@ -232,25 +233,25 @@ TEST_F(DataUriTest, ServerAndPathAreDerivedWhenTheTextIsBuilt) {
   const Owned<QzDataURI> uri(getDataURIFromComponents(owned("qzd"), owned(""), owned("sales"),
                                                       owned("ODBC"), owned("cat"), owned("dbo"),
                                                       owned("orders"), owned("")));
-  EXPECT_EQ(str(uri->getServer()), "");
-  EXPECT_EQ(str(uri->getPath()), "");
-  EXPECT_EQ(str(uri->getURIString()), "qzd://sales.ODBC/cat/dbo/orders/");
-  EXPECT_EQ(str(uri->getServer()), "sales.ODBC");
-  EXPECT_EQ(str(uri->getPath()), "cat/dbo/orders/");
+  EXPECT_EQ(textOrEmpty(uri->getServer()), "");
+  EXPECT_EQ(textOrEmpty(uri->getPath()), "");
+  EXPECT_EQ(textOrEmpty(uri->getURIString()), "qzd://sales.ODBC/cat/dbo/orders/");
+  EXPECT_EQ(textOrEmpty(uri->getServer()), "sales.ODBC");
+  EXPECT_EQ(textOrEmpty(uri->getPath()), "cat/dbo/orders/");
 
   const Owned<QzDataURI> noType(getDataURIFromComponents(
       owned("qzd"), owned(""), owned("s"), owned(""), owned("a"), owned(""), owned(""), owned("")));
-  EXPECT_EQ(str(noType->getEscapedURIString()), "qzd://s./a/");
-  EXPECT_EQ(str(noType->getServer()), "s");
-  EXPECT_EQ(str(noType->getPath()), "a///");
+  EXPECT_EQ(textOrEmpty(noType->getEscapedURIString()), "qzd://s./a/");
+  EXPECT_EQ(textOrEmpty(noType->getServer()), "s");
+  EXPECT_EQ(textOrEmpty(noType->getPath()), "a///");
 }
 
 TEST_F(DataUriTest, EscapedTextEscapesNamesLevelsAndItem) {
   const Owned<QzURI> uri = parse("qzd://s\xC3\xA9.T\xC3\xA9/\xC3\xA9/b/c/\xC3\xA9");
-  EXPECT_EQ(str(uri->getEscapedURIString()), "qzd://s%C3%A9.T\xC3\xA9/%C3%A9/b/c/%C3%A9");
-  EXPECT_EQ(str(uri->getURIString()), "qzd://s\xC3\xA9.T\xC3\xA9/\xC3\xA9/b/c/\xC3\xA9");
+  EXPECT_EQ(textOrEmpty(uri->getEscapedURIString()), "qzd://s%C3%A9.T\xC3\xA9/%C3%A9/b/c/%C3%A9");
+  EXPECT_EQ(textOrEmpty(uri->getURIString()), "qzd://s\xC3\xA9.T\xC3\xA9/\xC3\xA9/b/c/\xC3\xA9");
   const Owned<QzURI> file = parse("qzf://h\xC3\xA9/s\xC3\xA9/a/b/c/i");
-  EXPECT_EQ(str(file->getEscapedURIString()), "qzf://h\xC3\xA9./s%C3%A9/a/b/c/i");
+  EXPECT_EQ(textOrEmpty(file->getEscapedURIString()), "qzf://h\xC3\xA9./s%C3%A9/a/b/c/i");
 }
 
 // Components rendered, plain or escaped, and parsed again give the same components.
@@ -274,20 +275,20 @@ TEST_F(DataUriTest, ComponentsRoundTrip) {
         owned(k.scheme), owned(c.hostName), owned(c.sourceName), owned(c.sourceType),
         owned(c.level1), owned(c.level2), owned(c.level3), owned(c.item)));
     for (const QzbString& text : {built->getURIString(), built->getEscapedURIString()}) {
-      SCOPED_TRACE(str(text));
+      SCOPED_TRACE(textOrEmpty(text));
       const Owned<QzURI> parsed(getURIFromURIString(text));
       QzDataURI* data = parsed->asDataURI();
       ASSERT_NE(data, nullptr);
-      EXPECT_EQ(str(data->getScheme()), k.scheme);
-      EXPECT_EQ(str(data->getSourceName()), str(built->getSourceName()));
-      EXPECT_EQ(str(data->getSourceType()), str(built->getSourceType()));
-      EXPECT_EQ(str(data->getLevel1()), str(built->getLevel1()));
-      EXPECT_EQ(str(data->getLevel2()), str(built->getLevel2()));
-      EXPECT_EQ(str(data->getLevel3()), str(built->getLevel3()));
-      EXPECT_EQ(str(data->getItemName()), str(built->getItemName()));
-      EXPECT_EQ(str(data->getHostName()), str(built->getHostName()));
-      EXPECT_EQ(str(data->getServer()), str(built->getServer()));
-      EXPECT_EQ(str(data->getPath()), str(built->getPath()));
+      EXPECT_EQ(textOrEmpty(data->getScheme()), k.scheme);
+      EXPECT_EQ(textOrEmpty(data->getSourceName()), textOrEmpty(built->getSourceName()));
+      EXPECT_EQ(textOrEmpty(data->getSourceType()), textOrEmpty(built->getSourceType()));
+      EXPECT_EQ(textOrEmpty(data->getLevel1()), textOrEmpty(built->getLevel1()));
+      EXPECT_EQ(textOrEmpty(data->getLevel2()), textOrEmpty(built->getLevel2()));
+      EXPECT_EQ(textOrEmpty(data->getLevel3()), textOrEmpty(built->getLevel3()));
+      EXPECT_EQ(textOrEmpty(data->getItemName()), textOrEmpty(built->getItemName()));
+      EXPECT_EQ(textOrEmpty(data->getHostName()), textOrEmpty(built->getHostName()));
+      EXPECT_EQ(textOrEmpty(data->getServer()), textOrEmpty(built->getServer()));
+      EXPECT_EQ(textOrEmpty(data->getPath()), textOrEmpty(built->getPath()));
     }
   }
 }

@@ -47,10 +47,10 @@ TEST_F(UriTextTest, SchemeChoosesTheClass) {
     const Owned<QzURI> uri = parse(c.text);
     ASSERT_EQ(kindOf(uri.get()), c.kind);
     if (!uri) continue;
-    EXPECT_EQ(str(uri->getScheme()), c.scheme);
-    EXPECT_EQ(str(uri->getServer()), c.server);
-    EXPECT_EQ(str(uri->getPath()), c.path);
-    EXPECT_EQ(str(uri->getURIString()), c.text);
+    EXPECT_EQ(textOrEmpty(uri->getScheme()), c.scheme);
+    EXPECT_EQ(textOrEmpty(uri->getServer()), c.server);
+    EXPECT_EQ(textOrEmpty(uri->getPath()), c.path);
+    EXPECT_EQ(textOrEmpty(uri->getURIString()), c.text);
   }
 }
 
@@ -82,12 +82,12 @@ TEST_F(UriTextTest, EscapingEscapesNonAsciiAndReservedBytes) {
     QzbString out;
     EXPECT_EQ(getEscapeStringForURI(owned(c.in), c.reserved, c.reservedLength, &out, nullptr),
               c.complete);
-    EXPECT_EQ(str(out), c.out);
+    EXPECT_EQ(textOrEmpty(out), c.out);
   }
   // The result is appended to what the output holds.
   QzbString out = owned("x=");
   EXPECT_TRUE(getEscapeStringForURI(owned("\xC3\xA9"), nullptr, 0, &out, nullptr));
-  EXPECT_EQ(str(out), "x=%C3%A9");
+  EXPECT_EQ(textOrEmpty(out), "x=%C3%A9");
   // A null text stays null.
   out = owned("kept");
   EXPECT_TRUE(getEscapeStringForURI(QzbString(), nullptr, 0, &out, nullptr));
@@ -97,7 +97,7 @@ TEST_F(UriTextTest, EscapingEscapesNonAsciiAndReservedBytes) {
 TEST_F(UriTextTest, EscapingWithoutOutputGivesTheReason) {
   QzbString error;
   EXPECT_FALSE(getEscapeStringForURI(owned("a"), nullptr, 0, nullptr, &error));
-  EXPECT_EQ(str(error), "The output variable is not allocated or defined to be used.");
+  EXPECT_EQ(textOrEmpty(error), "The output variable is not allocated or defined to be used.");
   EXPECT_FALSE(getEscapeStringForURI(owned("a"), nullptr, 0, nullptr, nullptr));
 }
 
@@ -127,22 +127,22 @@ TEST_F(UriTextTest, UnescapingDecodesHexEscapesOnly) {
     QzbString out = owned("previous");
     EXPECT_TRUE(getUnEscapeStringFromURI(owned(c.in), &out));
     EXPECT_FALSE(out.isNull());
-    EXPECT_EQ(str(out), c.out);
+    EXPECT_EQ(textOrEmpty(out), c.out);
   }
   // A static input is copied, not borrowed; the output may be the input.
   QzbString out;
-  EXPECT_TRUE(getUnEscapeStringFromURI(QzbString("abc", true), &out));
-  EXPECT_EQ(str(out), "abc");
+  EXPECT_TRUE(getUnEscapeStringFromURI(borrowed("abc"), &out));
+  EXPECT_EQ(textOrEmpty(out), "abc");
   QzbString same = owned("%41%42");
   EXPECT_TRUE(getUnEscapeStringFromURI(same, &same));
-  EXPECT_EQ(str(same), "AB");
+  EXPECT_EQ(textOrEmpty(same), "AB");
 }
 
 TEST_F(UriTextTest, UnescapingEmptyGivesEmptyAndNeedsAnOutput) {
   QzbString out;
   EXPECT_TRUE(getUnEscapeStringFromURI(QzbString(), &out));
   EXPECT_FALSE(out.isNull());
-  EXPECT_EQ(str(out), "");
+  EXPECT_EQ(textOrEmpty(out), "");
   EXPECT_TRUE(getUnEscapeStringFromURI(owned(""), &out));
   EXPECT_FALSE(out.isNull());
   EXPECT_FALSE(getUnEscapeStringFromURI(owned("a"), nullptr));
@@ -156,11 +156,11 @@ TEST_F(UriTextTest, UnescapingLongInputsUsesTheHeap) {
     in += "%41";
     QzbString out;
     ASSERT_TRUE(getUnEscapeStringFromURI(owned(in), &out));
-    EXPECT_EQ(str(out), std::string(size - 3, 'x') + "A");
+    EXPECT_EQ(textOrEmpty(out), std::string(size - 3, 'x') + "A");
     std::string trailing(size - 1, 'y');
     trailing += "%";
     ASSERT_TRUE(getUnEscapeStringFromURI(owned(trailing), &out));
-    EXPECT_EQ(str(out), trailing);
+    EXPECT_EQ(textOrEmpty(out), trailing);
   }
   // The heap buffer comes from the memory pool; without it the call fails.
   const QzbString in = owned(std::string(600, '%'));
@@ -184,23 +184,23 @@ TEST_F(UriTextTest, EscapeAndUnescapeRoundTrip) {
     const bool complete = getEscapeStringForURI(in, "%", 1, &escaped, nullptr);
     QzbString back;
     ASSERT_TRUE(getUnEscapeStringFromURI(escaped, &back));
-    const std::string decoded = str(back);
+    const std::string decoded = textOrEmpty(back);
     if (complete) {
       ASSERT_EQ(decoded, text);
     } else {
       ASSERT_LT(decoded.size(), text.size());
       ASSERT_EQ(text.compare(0, decoded.size(), decoded), 0);
     }
-    for (const char c : str(escaped)) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
+    for (const char c : textOrEmpty(escaped)) ASSERT_LT(static_cast<unsigned char>(c), 0x80);
   }
 }
 
 TEST_F(UriTextTest, SlashConversions) {
   QzbString out;
   EXPECT_TRUE(convertSlashesToBackSlashes(owned("a/b//c"), &out));
-  EXPECT_EQ(str(out), "a\\b\\\\c");
+  EXPECT_EQ(textOrEmpty(out), "a\\b\\\\c");
   EXPECT_TRUE(convertBackSlashesToSlashes(owned("a\\b\\c/d"), &out));
-  EXPECT_EQ(str(out), "a/b/c/d");
+  EXPECT_EQ(textOrEmpty(out), "a/b/c/d");
   for (const char* empty : {static_cast<const char*>(nullptr), ""}) {
     out = owned("kept");
     EXPECT_FALSE(convertBackSlashesToSlashes(owned(empty), &out));
@@ -230,7 +230,7 @@ TEST_F(UriTextTest, NativePathIsUncWithAServer) {
     ASSERT_TRUE(uri);
     QzbString out;
     EXPECT_TRUE(getNativePath(uri.get(), &out));
-    EXPECT_EQ(str(out), c.native);
+    EXPECT_EQ(textOrEmpty(out), c.native);
   }
   QzbString out;
   EXPECT_FALSE(getNativePath(nullptr, &out));

@@ -9,6 +9,7 @@
 
 #include "library_fixture.h"
 #include "src/values/variant_internal.h"
+#include "test_support.h"
 
 namespace {
 
@@ -16,10 +17,6 @@ using VariantTest = LibraryTest;
 
 // 1989-02-03 19:05:06 as a serial number.
 const QzbDate referenceDate(1989, 2, 3, 19, 5, 6);
-
-std::string textOf(const QzbString& s) {
-  return s.isNull() ? "null" : s.asCstr();
-}
 
 std::string outcome(const std::string& value, bool error) {
   return error ? "error" : value;
@@ -236,20 +233,20 @@ TEST_F(VariantTest, ConversionTable) {
     Conversions expected;
   };
   const Row rows[] = {
-      {"no instance", QzbDatavar(), {"false", "0", "0", "0", "null", "null", "null"}},
-      {"Boolean true", valueOf(true), {"true", "1", "1", "1", "1", "null", "true"}},
-      {"Boolean false", valueOf(false), {"false", "0", "0", "0", "0", "null", "false"}},
+      {"no instance", QzbDatavar(), {"false", "0", "0", "0", "(null)", "(null)", "(null)"}},
+      {"Boolean true", valueOf(true), {"true", "1", "1", "1", "1", "(null)", "true"}},
+      {"Boolean false", valueOf(false), {"false", "0", "0", "0", "0", "(null)", "false"}},
       {"Boolean byte 2",
        rawOf(qzbTypeBoolean, &trueByte, 1),
-       {"true", "1", "1", "1", "1", "null", "true"}},
+       {"true", "1", "1", "1", "1", "(null)", "true"}},
       {"Integer 2^32 + 5",
        valueOf(int64{4294967301}),
-       {"true", "5", "4294967301", "4294967301", "4294967301", "null", "4294967301"}},
-      {"Integer -7", valueOf(-7), {"true", "-7", "-7", "-7", "-7", "null", "-7"}},
-      {"Integer 0", valueOf(0), {"false", "0", "0", "0", "0", "null", "0"}},
+       {"true", "5", "4294967301", "4294967301", "4294967301", "(null)", "4294967301"}},
+      {"Integer -7", valueOf(-7), {"true", "-7", "-7", "-7", "-7", "(null)", "-7"}},
+      {"Integer 0", valueOf(0), {"false", "0", "0", "0", "0", "(null)", "0"}},
       {"Real 2^32 + 5",
        realOf("4294967301"),
-       {"true", "error", "4294967301", "4294967301", "4294967301", "null", "4294967301"}},
+       {"true", "error", "4294967301", "4294967301", "4294967301", "(null)", "4294967301"}},
       {"Real -0.5",
        realOf("-0.5"),
        {"true", "-1", "-1", "-0.5", "-0.5", "1899-12-29 12:00:00", "-0.5"}},
@@ -259,28 +256,30 @@ TEST_F(VariantTest, ConversionTable) {
        {"true", "32542", "32542", "32542.5", "32542.5", "1989-02-03 12:00:00", "32542.5"}},
       {"Real beyond dates",
        realOf("1E+300"),
-       {"error", "error", "error", "1.0000000000000001e+300", "1E+300", "null", "1E+300"}},
+       {"error", "error", "error", "1.0000000000000001e+300", "1E+300", "(null)", "1E+300"}},
       {"Real null (raw of 4 bytes)",
        rawOf(qzbTypeReal, typeZeroBytes, 4),
-       {"error", "error", "error", "error", "null", "null", "null"}},
-      {"String Yes", variantOf("Yes"), {"true", "error", "error", "error", "error", "null", "Yes"}},
+       {"error", "error", "error", "error", "(null)", "(null)", "(null)"}},
+      {"String Yes",
+       variantOf("Yes"),
+       {"true", "error", "error", "error", "error", "(null)", "Yes"}},
       {"String fAlSe",
        variantOf("fAlSe"),
-       {"false", "error", "error", "error", "error", "null", "fAlSe"}},
-      {"String no", variantOf("no"), {"false", "error", "error", "error", "error", "null", "no"}},
-      {"String n", variantOf("n"), {"error", "error", "error", "error", "error", "null", "n"}},
+       {"false", "error", "error", "error", "error", "(null)", "fAlSe"}},
+      {"String no", variantOf("no"), {"false", "error", "error", "error", "error", "(null)", "no"}},
+      {"String n", variantOf("n"), {"error", "error", "error", "error", "error", "(null)", "n"}},
       {"String 7abc",
        variantOf("7abc"),
-       {"true", "error", "error", "error", "error", "null", "7abc"}},
-      {"String 0x", variantOf("0x"), {"false", "error", "error", "error", "error", "null", "0x"}},
-      {"String empty", variantOf(""), {"error", "error", "error", "error", "error", "null", ""}},
-      {"String 42", variantOf(" 42 "), {"error", "42", "42", "42", "error", "null", " 42 "}},
+       {"true", "error", "error", "error", "error", "(null)", "7abc"}},
+      {"String 0x", variantOf("0x"), {"false", "error", "error", "error", "error", "(null)", "0x"}},
+      {"String empty", variantOf(""), {"error", "error", "error", "error", "error", "(null)", ""}},
+      {"String 42", variantOf(" 42 "), {"error", "42", "42", "42", "error", "(null)", " 42 "}},
       {"String 5000000000",
        variantOf("5000000000"),
-       {"true", "error", "5000000000", "5000000000", "5000000000", "null", "5000000000"}},
+       {"true", "error", "5000000000", "5000000000", "5000000000", "(null)", "5000000000"}},
       {"String -2.5e1",
        variantOf("-2.5e1"),
-       {"error", "error", "error", "-25", "-25", "null", "-2.5e1"}},
+       {"error", "error", "error", "-25", "-25", "(null)", "-2.5e1"}},
       {"String date",
        variantOf("1989-02-03 19:05:06"),
        {"true", "error", "error", "error", "error", "1989-02-03 19:05:06", "1989-02-03 19:05:06"}},
@@ -293,10 +292,10 @@ TEST_F(VariantTest, ConversionTable) {
        {"error", "0", "0", "-0.75", "-0.75", "1899-12-29 06:00:00", "1899-12-29 06:00:00"}},
       {"type 0 (raw)",
        rawOf(qzbTypeUnknown, typeZeroBytes, 4),
-       {"error", "error", "error", "error", "error", "null", "null"}},
+       {"error", "error", "error", "error", "error", "(null)", "(null)"}},
       {"type 9 (raw)",
        rawOf(static_cast<qzbType>(9), typeZeroBytes, 4),
-       {"error", "error", "error", "error", "error", "null", "null"}},
+       {"error", "error", "error", "error", "error", "(null)", "(null)"}},
   };
   qzbDateSetIsoFormat(true);
   for (const Row& row : rows) {
@@ -439,8 +438,8 @@ TEST_F(VariantTest, SetTypeConvertsInPlace) {
       {"String maybe to Boolean", variantOf("maybe"), qzbTypeBoolean, false, qzbTypeBoolean,
        "false"},
       {"String 12 to Integer", variantOf("12"), qzbTypeInteger, true, qzbTypeInteger, "12"},
-      {"String x to Real", variantOf("x"), qzbTypeReal, false, qzbTypeUnknown, "null"},
-      {"Integer to Date", valueOf(5), qzbTypeDate, true, qzbTypeUnknown, "null"},
+      {"String x to Real", variantOf("x"), qzbTypeReal, false, qzbTypeUnknown, "(null)"},
+      {"Integer to Date", valueOf(5), qzbTypeDate, true, qzbTypeUnknown, "(null)"},
       {"Integer to Real", valueOf(5), qzbTypeReal, true, qzbTypeReal, "5"},
       {"Boolean to Integer", valueOf(true), qzbTypeInteger, true, qzbTypeInteger, "1"},
       {"Date to Integer", valueOf(referenceDate), qzbTypeInteger, true, qzbTypeInteger, "32542"},
@@ -448,7 +447,7 @@ TEST_F(VariantTest, SetTypeConvertsInPlace) {
       {"same type", valueOf(5), qzbTypeInteger, true, qzbTypeInteger, "5"},
       {"type 0", valueOf(5), qzbTypeUnknown, false, qzbTypeInteger, "5"},
       {"type 6", valueOf(5), static_cast<qzbType>(6), false, qzbTypeInteger, "5"},
-      {"no instance", QzbDatavar(), qzbTypeString, false, qzbTypeUnknown, "null"},
+      {"no instance", QzbDatavar(), qzbTypeString, false, qzbTypeUnknown, "(null)"},
   };
   for (const Case& c : cases) {
     QzbDatavar v = c.value;

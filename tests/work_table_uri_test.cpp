@@ -1,9 +1,5 @@
 // Work-table URIs: the parser, typed columns, the row range, rejected columns in the log and
 // round trips.
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -15,7 +11,6 @@
 
 namespace {
 
-namespace fs = std::filesystem;
 using namespace uri_test;
 using WorkTableUriTest = LibraryTest;
 
@@ -33,10 +28,10 @@ void expectColumns(QzWorkTableURI* uri, const std::vector<Column>& expected) {
     QzbString name, value;
     int type = -1;
     EXPECT_TRUE(uri->getColumn(i, &name, &value, &type));
-    EXPECT_EQ(str(name), c.name);
+    EXPECT_EQ(textOrEmpty(name), c.name);
     EXPECT_EQ(value.isNull(), c.value == nullptr);
     if (c.value != nullptr) {
-      EXPECT_EQ(str(value), c.value);
+      EXPECT_EQ(textOrEmpty(value), c.value);
     }
     EXPECT_EQ(type, c.type);
   }
@@ -45,7 +40,7 @@ void expectColumns(QzWorkTableURI* uri, const std::vector<Column>& expected) {
 Owned<QzWorkTableURI> parseTable(const std::string& text) {
   QzURI* uri = getURIFromURIString(owned(text));
   // A text that is no work table must not be taken for one.
-  if (uri != nullptr && str(uri->getScheme()) != "qzwt") {
+  if (uri != nullptr && textOrEmpty(uri->getScheme()) != "qzwt") {
     ADD_FAILURE() << text << " is no work table";
     uri->release();
     return nullptr;
@@ -166,14 +161,14 @@ TEST_F(WorkTableUriTest, ParserReadsTableColumnsAndRange) {
     SCOPED_TRACE(c.name);
     const Owned<QzWorkTableURI> uri = parseTable(c.text);
     ASSERT_TRUE(uri);
-    EXPECT_EQ(str(uri->getTableName()), c.table);
-    EXPECT_EQ(str(uri->getPath()), c.table);
+    EXPECT_EQ(textOrEmpty(uri->getTableName()), c.table);
+    EXPECT_EQ(textOrEmpty(uri->getPath()), c.table);
     expectColumns(uri.get(), c.columns);
     int64 start = 99, count = 99;
     EXPECT_EQ(uri->getRange(&start, &count), c.start >= 0);
     EXPECT_EQ(start, c.start >= 0 ? c.start : 0);
     EXPECT_EQ(count, c.start >= 0 ? c.count : 0);
-    EXPECT_EQ(str(uri->getURIString()), c.rendered);
+    EXPECT_EQ(textOrEmpty(uri->getURIString()), c.rendered);
   }
 }
 
@@ -182,34 +177,20 @@ class WorkTableLogTest : public WorkTableUriTest {
  protected:
   void SetUp() override {
     WorkTableUriTest::SetUp();
-    directory_ = fs::temp_directory_path() /
-                 ("work_table_uri_test_" + std::to_string(std::random_device{}()));
-    fs::create_directories(directory_);
-    log_ = directory_ / "log.txt";
-    const fs::path properties = directory_ / "log.properties";
-    std::ofstream(properties) << "log4j.rootLogger=ERROR, file\n"
-                                 "log4j.logger.QZ.Base.URI.WorkTable=INFO\n"
-                                 "log4j.appender.file=org.apache.log4j.FileAppender\n"
-                                 "log4j.appender.file.File="
-                              << log_.string()
-                              << "\n"
-                                 "log4j.appender.file.Append=false\n"
-                                 "log4j.appender.file.layout=org.apache.log4j.PatternLayout\n"
-                                 "log4j.appender.file.layout.ConversionPattern=%p|%c|%F|%m%n\n";
-    ASSERT_EQ(qzlogConfigure(properties.c_str()), 0);
+    putFile(properties(), fileLogging(log(), "%p|%c|%F|%m%n",
+                                      "log4j.logger.QZ.Base.URI.WorkTable=INFO\n"
+                                      "log4j.appender.file.Append=false\n"));
+    ASSERT_EQ(qzlogConfigure(properties().c_str()), 0);
   }
   void TearDown() override {
     qzlogConfigure(nullptr);
-    fs::remove_all(directory_);
     WorkTableUriTest::TearDown();
   }
-  std::string logText() const {
-    std::ifstream file(log_);
-    return std::string(std::istreambuf_iterator<char>(file), {});
-  }
+  std::string properties() const { return scratch_.file("log.properties"); }
+  std::string log() const { return scratch_.file("log.txt"); }
+  std::string logText() const { return takeFile(log()); }
 
-  fs::path directory_;
-  fs::path log_;
+  const ScratchDirectory scratch_;
 };
 
 TEST_F(WorkTableLogTest, RejectedColumnsAreLoggedAndGiveNoURI) {
@@ -231,7 +212,7 @@ TEST_F(WorkTableLogTest, RejectedColumnsAreLoggedAndGiveNoURI) {
     SCOPED_TRACE(c.name);
     EXPECT_FALSE(parseTable(c.text));
     EXPECT_EQ(logText(), std::string("INFO|QZ.Base.URI.WorkTable|src/qzwturi|") + c.message + "\n");
-    ASSERT_EQ(qzlogConfigure((directory_ / "log.properties").c_str()), 0);
+    ASSERT_EQ(qzlogConfigure(properties().c_str()), 0);
   }
 }
 
@@ -244,7 +225,8 @@ TEST_F(WorkTableUriTest, AddColumnWritesDescriptors) {
   EXPECT_TRUE(uri->addColumn(owned("x"), owned(""), 2, nullptr));
   EXPECT_TRUE(uri->addColumn(owned("v"), owned("it's"), 0, nullptr));
   EXPECT_TRUE(uri->addColumn(owned("w"), owned("1,2'3"), 9, nullptr));
-  EXPECT_EQ(str(uri->getQuery()), "id=Integer'42',note=String'a%2Cb',x,v='it%27s',w='1%2C2%273'");
+  EXPECT_EQ(textOrEmpty(uri->getQuery()),
+            "id=Integer'42',note=String'a%2Cb',x,v='it%27s',w='1%2C2%273'");
   expectColumns(
       uri.get(),
       {{"id", "42", 2}, {"note", "a,b", 4}, {"x", "", 2}, {"v", "it's", 0}, {"w", "1,2'3", 9}});
@@ -271,9 +253,9 @@ TEST_F(WorkTableUriTest, RejectedColumnLeavesTheURIUnchanged) {
     SCOPED_TRACE(c.name);
     QzbString error;
     EXPECT_FALSE(uri->addColumn(owned(c.column), owned(c.value), c.type, &error));
-    EXPECT_EQ(str(error), c.message);
+    EXPECT_EQ(textOrEmpty(error), c.message);
     EXPECT_EQ(uri->getColumnCount(), 1);
-    EXPECT_EQ(str(uri->getURIString()), "qzwt://t?id=Integer'42'#start=1,count=2");
+    EXPECT_EQ(textOrEmpty(uri->getURIString()), "qzwt://t?id=Integer'42'#start=1,count=2");
   }
   // Out of memory while the descriptor is written.
   QzbString error;
@@ -281,7 +263,7 @@ TEST_F(WorkTableUriTest, RejectedColumnLeavesTheURIUnchanged) {
   qzbMemPoolFailRequest(1);
   EXPECT_FALSE(uri->addColumn(name, value, 2, &error));
   qzbMemPoolFailRequest(0);
-  EXPECT_EQ(str(error), "Failed to allocate memory (column descriptor).");
+  EXPECT_EQ(textOrEmpty(error), "Failed to allocate memory (column descriptor).");
   EXPECT_EQ(uri->getColumnCount(), 1);
 }
 
@@ -325,7 +307,7 @@ TEST_F(WorkTableUriTest, RangeTextAndRange) {
       const QzbString fragment = uri->getFragment();
       EXPECT_EQ(fragment.isNull(), c.fragment == nullptr);
       if (c.fragment != nullptr) {
-        EXPECT_EQ(str(fragment), c.fragment);
+        EXPECT_EQ(textOrEmpty(fragment), c.fragment);
       }
       int64 start = 1, count = 1;
       EXPECT_EQ(uri->getRange(&start, &count), c.hasRange);
@@ -341,7 +323,7 @@ TEST_F(WorkTableUriTest, FailedSetRangeKeepsWhatWasStored) {
   qzbMemPoolFailRequest(1);
   EXPECT_FALSE(uri->setRange(5, 6, &error));
   qzbMemPoolFailRequest(0);
-  EXPECT_EQ(str(error), "Failed to allocate memory (URI fragment).");
+  EXPECT_EQ(textOrEmpty(error), "Failed to allocate memory (URI fragment).");
   int64 start = 0, count = 0;
   EXPECT_TRUE(uri->getRange(&start, &count));
   EXPECT_EQ(start, 5);
@@ -352,20 +334,20 @@ TEST_F(WorkTableUriTest, FailedSetRangeKeepsWhatWasStored) {
 TEST_F(WorkTableUriTest, GenericInterface) {
   const Owned<QzWorkTableURI> uri = parseTable("qzwt://ord\xC3\xA9rs?a='x'#start=1");
   ASSERT_TRUE(uri);
-  EXPECT_EQ(str(uri->getScheme()), "qzwt");
+  EXPECT_EQ(textOrEmpty(uri->getScheme()), "qzwt");
   EXPECT_TRUE(uri->getServer().isNull());
-  EXPECT_EQ(str(uri->getQuery()), "a='x'");
-  EXPECT_EQ(str(uri->getFragment()), "start=1");
+  EXPECT_EQ(textOrEmpty(uri->getQuery()), "a='x'");
+  EXPECT_EQ(textOrEmpty(uri->getFragment()), "start=1");
   EXPECT_EQ(uri->asReposURI(), nullptr);
   EXPECT_EQ(uri->asDataURI(), nullptr);
-  EXPECT_EQ(str(uri->getEscapedURIString()), "qzwt://ord%C3%A9rs?a='x'#start=1");
+  EXPECT_EQ(textOrEmpty(uri->getEscapedURIString()), "qzwt://ord%C3%A9rs?a='x'#start=1");
   uri->setTableName(owned("other"));
-  EXPECT_EQ(str(uri->getPath()), "other");
-  EXPECT_EQ(str(uri->getURIString()), "qzwt://other?a='x'#start=1");
+  EXPECT_EQ(textOrEmpty(uri->getPath()), "other");
+  EXPECT_EQ(textOrEmpty(uri->getURIString()), "qzwt://other?a='x'#start=1");
 
   const Owned<QzURI> built(getURI(owned("QZWT"), owned("h"), owned("tab")));
-  EXPECT_EQ(str(built->getScheme()), "qzwt");
-  EXPECT_EQ(str(built->getURIString()), "qzwt://tab");
+  EXPECT_EQ(textOrEmpty(built->getScheme()), "qzwt");
+  EXPECT_EQ(textOrEmpty(built->getURIString()), "qzwt://tab");
 }
 
 // A work table built from components, rendered and parsed again, has the same table,
@@ -381,11 +363,12 @@ TEST_F(WorkTableUriTest, ComponentsRoundTrip) {
   const Owned<QzWorkTableURI> built(getWorkTableURIFromComponents(owned("orders"), 3, 4));
   for (const Column& c : columns) {
     QzbString error;
-    ASSERT_TRUE(built->addColumn(owned(c.name), owned(c.value), c.type, &error)) << str(error);
+    ASSERT_TRUE(built->addColumn(owned(c.name), owned(c.value), c.type, &error))
+        << textOrEmpty(error);
   }
-  const Owned<QzWorkTableURI> parsed = parseTable(str(built->getURIString()));
+  const Owned<QzWorkTableURI> parsed = parseTable(textOrEmpty(built->getURIString()));
   ASSERT_TRUE(parsed);
-  EXPECT_EQ(str(parsed->getTableName()), "orders");
+  EXPECT_EQ(textOrEmpty(parsed->getTableName()), "orders");
   int64 start = 0, count = 0;
   EXPECT_TRUE(parsed->getRange(&start, &count));
   EXPECT_EQ(start, 3);
@@ -394,17 +377,17 @@ TEST_F(WorkTableUriTest, ComponentsRoundTrip) {
   std::vector<Column> expected = columns;
   expected.back().value = ",'";
   expectColumns(parsed.get(), expected);
-  EXPECT_EQ(str(parsed->getURIString()), str(built->getURIString()));
+  EXPECT_EQ(textOrEmpty(parsed->getURIString()), textOrEmpty(built->getURIString()));
 }
 
 // Typed values holding the separators are escaped like untyped ones, so the text reads back.
 TEST_F(WorkTableUriTest, TypedValuesWithSeparatorsReadBack) {
   const Owned<QzWorkTableURI> built(getWorkTableURIFromComponents(owned("t")));
   QzbString error;
-  ASSERT_TRUE(built->addColumn(owned("c"), owned("Feb 3, 1989"), 5, &error)) << str(error);
-  ASSERT_TRUE(built->addColumn(owned("r"), owned("1,5"), 4, &error)) << str(error);
-  EXPECT_EQ(str(built->getQuery()), "c=Date'Feb 3%2C 1989',r=String'1%2C5'");
-  const Owned<QzWorkTableURI> parsed = parseTable(str(built->getURIString()));
+  ASSERT_TRUE(built->addColumn(owned("c"), owned("Feb 3, 1989"), 5, &error)) << textOrEmpty(error);
+  ASSERT_TRUE(built->addColumn(owned("r"), owned("1,5"), 4, &error)) << textOrEmpty(error);
+  EXPECT_EQ(textOrEmpty(built->getQuery()), "c=Date'Feb 3%2C 1989',r=String'1%2C5'");
+  const Owned<QzWorkTableURI> parsed = parseTable(textOrEmpty(built->getURIString()));
   ASSERT_TRUE(parsed);
   expectColumns(parsed.get(), {{"c", "Feb 3, 1989", 5}, {"r", "1,5", 4}});
 }
@@ -430,14 +413,14 @@ TEST_F(WorkTableUriTest, PartsThatWouldNotReadBackAreRefused) {
     SCOPED_TRACE(c.name);
     QzbString error;
     EXPECT_FALSE(uri->addColumn(owned(c.column), owned(c.value), 4, &error));
-    EXPECT_EQ(str(error), c.message);
+    EXPECT_EQ(textOrEmpty(error), c.message);
     EXPECT_EQ(uri->getColumnCount(), 0);
   }
   for (const char* table : {"a?b", "a#b", "a ", "\tb"}) {
     SCOPED_TRACE(table);
     EXPECT_EQ(getWorkTableURIFromComponents(owned(table)), nullptr);
     uri->setTableName(owned(table));
-    EXPECT_EQ(str(uri->getTableName()), "t");
+    EXPECT_EQ(textOrEmpty(uri->getTableName()), "t");
   }
 }
 
@@ -474,13 +457,14 @@ TEST_F(WorkTableUriTest, LargeURIsCostTheirSize) {
       QzbString name, value;
       int type = 0;
       for (int i = 0; i < table->getColumnCount(); ++i) table->getColumn(i, &name, &value, &type);
-      EXPECT_EQ(str(name), "c" + std::to_string(table->getColumnCount() - 1));
+      EXPECT_EQ(textOrEmpty(name), "c" + std::to_string(table->getColumnCount() - 1));
     });
-    costs.render = fastestRun([&] { EXPECT_EQ(str(table->getURIString()), str(text)); });
+    costs.render =
+        fastestRun([&] { EXPECT_EQ(textOrEmpty(table->getURIString()), textOrEmpty(text)); });
     return costs;
   };
-  const Costs small = measure(kMegabyte);
-  const Costs large = measure(kMegabyte * kSizeFactor);
+  const Costs small = measure(kSizeTestBytes);
+  const Costs large = measure(kSizeTestBytes * kSizeFactor);
   EXPECT_LT(large.parse / small.parse, kLinearBound);
   EXPECT_LT(large.list / small.list, kLinearBound);
   EXPECT_LT(large.render / small.render, kLinearBound);

@@ -23,11 +23,11 @@
 /// comment line directly above them, deleted entries stay as "#-DELETED key=value" lines,
 /// and new entries go at the end. Keys compare without regard to case.
 ///
-/// What is written reads back as itself: keys, values and comments never hold a line break
-/// (LF or CR) or a NUL, and a key never holds "=", begins with "#" or begins or ends with
-/// white space; edits that would break these rules are refused. White space at the ends of
-/// a value, and at the end of a comment, is not kept: the file's lines are read trimmed, so
-/// the edits drop it as well.
+/// What is written reads back as itself: keys, values and comments are UTF-8 and never hold
+/// a line break (LF or CR) or a NUL, and a key never holds "=", begins with "#" or begins or
+/// ends with white space; edits that would break these rules are refused. White space at
+/// the ends of a value, and at the end of a comment, is not kept: the file's lines are read
+/// trimmed, so the edits drop it as well.
 class QZB_EXPORT QzbConfigFile {
  public:
   QzbConfigFile();
@@ -59,7 +59,9 @@ class QZB_EXPORT QzbConfigFile {
   /// when the file could not hold the key or value (see above; the error text says why),
   /// which leaves the object unchanged.
   bool setEntry(const QzbString& key, const QzbString& value);
-  /// Turns the entry into a "#-DELETED key=value" line; an unknown key changes nothing.
+  /// Turns the entry into a "#-DELETED key=value" line, and so the lines of its earlier
+  /// duplicates, which would otherwise read as the entry again; an unknown key changes
+  /// nothing.
   void deleteEntry(const QzbString& key);
   /// The comment line above the entry, without its "#"; null when it has none.
   QzbString getEntryComment(const QzbString& key);

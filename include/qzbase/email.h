@@ -81,7 +81,8 @@ class QZB_EXPORT QzbEmail {
   int getExitCode();
 
  protected:
-  /// Writes the "To" header line; false when the file cannot be written.
+  /// Writes the "To" header line; false when To is not set, holds a line break or the file
+  /// cannot be written.
   bool writeTo();
   /// Writes the "From" header line when a sender is set.
   bool writeFrom();

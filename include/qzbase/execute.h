@@ -6,7 +6,8 @@
 /// QzbExecute program;
 /// program.setCommand(command);       // e.g. "/usr/bin/gzip"
 /// program.addOption(argument);       // passed as it stands: no shell
-/// if (!program.run(false, true, 30)) std::fprintf(stderr, "%s\n", program.getErrorMessage().asCstr());
+/// if (!program.run(false, true, 30)) std::fprintf(stderr, "%s\n",
+/// program.getErrorMessage().asCstr());
 /// @endcode
 #pragma once
 
@@ -46,6 +47,17 @@ class QZB_EXPORT QzbExecute {
   /// program's standard output and error, at most 8191 bytes with every white-space
   /// character turned into spaces, become the output log.
   bool run(bool useShell, bool captureOutput, int timeLimit);
+
+  /// For a program whose work is to run one other, such as a command-line runner; call it
+  /// once, before run. Makes the calling process a child subreaper, so that processes
+  /// which leave the program's process group (setsid) are handed to it when their parent
+  /// ends, and makes SIGINT, SIGTERM and SIGHUP end a running run: the program's group is
+  /// ended as at the time limit, every process handed over is ended (SIGKILL), and run
+  /// returns false with getExitCode() 128 + the signal's number. Whenever the time limit
+  /// ends a program, the processes handed over are ended too. The handlers stay for the
+  /// process's life (a signal outside run ends the next run at once). False when the
+  /// system refuses.
+  static bool superviseRuns();
 
   /// The reason of the last failure; null when there is none.
   QzbString getErrorMessage();

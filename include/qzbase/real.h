@@ -41,8 +41,10 @@ class QZB_EXPORT QzbReal {
   /// Null, status 0.
   ///@{
   QzbReal();
-  QzbReal(const QzbReal& other) = default;
-  QzbReal(QzbReal&& other) noexcept = default;
+  /// Copies and moves copy the status and the 24 value bytes as two block copies (a
+  /// defaulted member-wise copy of the byte array becomes a byte loop in the caller).
+  QzbReal(const QzbReal& other) noexcept : status_(other.status_) { copyValue(other); }
+  QzbReal(QzbReal&& other) noexcept : QzbReal(other) {}
   ///@}
   /// Exact integer value (exponent 0).
   ///@{
@@ -54,9 +56,13 @@ class QZB_EXPORT QzbReal {
   virtual ~QzbReal() = default;
 
   /// Copies value and status.
-  QzbReal& operator=(const QzbReal& other) = default;
+  QzbReal& operator=(const QzbReal& other) noexcept {
+    status_ = other.status_;
+    copyValue(other);
+    return *this;
+  }
   /// Copies value and status.
-  QzbReal& operator=(QzbReal&& other) noexcept = default;
+  QzbReal& operator=(QzbReal&& other) noexcept { return *this = other; }
   /// As assign(double).
   const QzbReal& operator=(double value);
   /// As assign(int64).
@@ -242,6 +248,12 @@ class QZB_EXPORT QzbReal {
   ///@}
   /// A real with the given 24 value bytes and status 0.
   explicit QzbReal(const unsigned char* value) { std::memcpy(value_, value, sizeof value_); }
+  /// Through a local copy, so that assigning a real to itself copies no overlapping bytes.
+  void copyValue(const QzbReal& other) {
+    unsigned char value[sizeof value_];
+    std::memcpy(value, other.value_, sizeof value);
+    std::memcpy(value_, value, sizeof value_);
+  }
 
   std::uint32_t status_ = 0;
   alignas(8) unsigned char value_[24];

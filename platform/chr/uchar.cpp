@@ -276,6 +276,7 @@ int np_uchar_nlength(const char* text, int bytes) {
 const char* np_uchar_seek(const char* text, int n) {
   if (text == nullptr || n < 0) return nullptr;
   if (n == 0) return text;
+  if (np_uchar_ascii_prefix(text, static_cast<std::size_t>(n))) return text + n;
   return np_uchar_nseek(text, std::strlen(text), n);
 }
 

@@ -9,6 +9,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "platform/bb/memcheck.h"
 
 // Number of characters of a terminated text (0 for null).
 int np_uchar_length(const char* text);
@@ -22,6 +26,31 @@ int np_uchar_nlength(const char* text, int bytes);
 // Address of the n-th character (n = 0 is text itself; n = length is the terminator);
 // null when the text has fewer characters.
 const char* np_uchar_seek(const char* text, int n);
+// Whether a terminated text begins with n ASCII characters, the terminator not among them
+// (then its first n characters are its first n bytes). Inline for the appends of short
+// pieces: it reads whole aligned blocks (which never cross a page) as far as they reach,
+// bytes past the terminator within the last one included.
+QZ_NO_SANITIZE_OVERREAD inline bool np_uchar_ascii_prefix(const char* text, std::size_t n) {
+  if (text == nullptr) return false;
+  using Block = signed char __attribute__((vector_size(16)));
+  using Bytes = char __attribute__((vector_size(16)));
+  const auto address = reinterpret_cast<std::uintptr_t>(text);
+  const char* block = text - (address & 15);
+  auto offset = static_cast<unsigned int>(address & 15);
+  std::size_t passed = 0;  // bytes of the text known to be ASCII
+  for (;; block += 16) {
+    Block bytes;
+    std::memcpy(&bytes, __builtin_assume_aligned(block, 16), sizeof bytes);
+    // The terminator and the non-ASCII bytes are the bytes below 1 as signed values.
+    const auto ends = reinterpret_cast<Bytes>(bytes < 1);
+    const unsigned int stops =
+        static_cast<unsigned int>(__builtin_ia32_pmovmskb128(ends)) & (~0u << offset);
+    if (stops != 0) return passed + static_cast<unsigned int>(__builtin_ctz(stops)) - offset >= n;
+    passed += 16 - offset;
+    if (passed >= n) return true;
+    offset = 0;
+  }
+}
 // The same within the first `bytes` bytes of a text whose length is known (n characters
 // that end exactly at `bytes` give text + bytes).
 const char* np_uchar_nseek(const char* text, std::size_t bytes, int n);

@@ -90,7 +90,16 @@ inline constexpr std::int32_t DECSEXT_sNaN = 0x7e000000;
 // --- Contexts ---
 // kind DEC_INIT_DECIMAL192: 52 digits, emax 98304, emin -98303, half-even, clamp 1, status 0.
 // Any other kind gives the same context with DEC_Invalid_context in its status.
-decContext* decContextDefault(decContext* ctx, std::int32_t kind);
+// Inline: every operation of the library starts from a fresh context.
+inline decContext* decContextDefault(decContext* ctx, std::int32_t kind) {
+  ctx->digits = DECSEXT_Pmax;
+  ctx->emax = DECSEXT_Emax;
+  ctx->emin = DECSEXT_Emin;
+  ctx->round = DEC_ROUND_HALF_EVEN;
+  ctx->status = kind == DEC_INIT_DECIMAL192 ? 0 : DEC_Invalid_context;
+  ctx->clamp = 1;
+  return ctx;
+}
 inline std::uint32_t decContextGetStatus(const decContext* ctx) {
   return ctx->status;
 }

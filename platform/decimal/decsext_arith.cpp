@@ -86,6 +86,7 @@ void AddFinite(decSext* out, bool sign_a, i64 exp_a, Big& a, bool sign_b, i64 ex
 // x = c * m for the n limbs of c; x has n + 1 limbs.
 inline void MulLimbs(const u64* c, int n, u64 m, u64* x) {
   u64 carry = 0;
+#pragma GCC unroll 4
   for (int i = 0; i < n; ++i) {
     const u128 t = static_cast<u128>(c[i]) * m + carry;
     x[i] = static_cast<u64>(t);
@@ -118,6 +119,7 @@ void AddAligned(decSext* out, const Num& hi, const Num& lo, decContext* ctx) {
   bool sign = hi.sign;
   if (hi.sign == lo.sign) {
     u64 carry = 0;
+#pragma GCC unroll 5
     for (int i = 0; i < n; ++i) {
       const u128 t = static_cast<u128>(x[i]) + y[i] + carry;
       c.w[i] = static_cast<u64>(t);
@@ -130,6 +132,7 @@ void AddAligned(decSext* out, const Num& hi, const Num& lo, decContext* ctx) {
     const u64* big = x_smaller ? y : x;
     const u64* small = x_smaller ? x : y;
     u64 borrow = 0;
+#pragma GCC unroll 5
     for (int i = 0; i < n; ++i) {
       c.w[i] = big[i] - small[i] - borrow;
       borrow = (big[i] < small[i]) || (big[i] - small[i] < borrow);

@@ -237,16 +237,6 @@ decSext* Invalid(decSext* out, decContext* ctx, std::uint32_t condition) {
 
 using namespace decsext;
 
-decContext* decContextDefault(decContext* ctx, std::int32_t kind) {
-  ctx->digits = kDigits;
-  ctx->emax = kEmax;
-  ctx->emin = kEmin;
-  ctx->round = DEC_ROUND_HALF_EVEN;
-  ctx->status = kind == DEC_INIT_DECIMAL192 ? 0 : DEC_Invalid_context;
-  ctx->clamp = 1;
-  return ctx;
-}
-
 decContext* decContextSetRounding(decContext* ctx, int round) {
   if (round >= 0 && round < DEC_ROUND_MAX) {
     ctx->round = round;

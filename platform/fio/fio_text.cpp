@@ -523,8 +523,13 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
     // A file is opened for reading too, to find its mark; a pipe or terminal written to
     // is not, since reading it would wait for input.
     np_fio_status existing{};
-    streamOut = (flags & NP_FIO_WRITE) != 0 && np_fio_stat64(path, &existing) == 0 &&
-                existing.kind == NP_FIO_KIND_OTHER;
+    const bool exists = np_fio_stat64(path, &existing) == 0;
+    // A file that must be regular is checked before it is opened too: opening a FIFO for
+    // reading would wait for a writer (setUp checks the opened file again).
+    if (exists && (options & NP_FIO_TEXT_REGULAR) != 0 && existing.kind == NP_FIO_KIND_OTHER) {
+      return NP_FIO_ENOTREG;
+    }
+    streamOut = (flags & NP_FIO_WRITE) != 0 && exists && existing.kind == NP_FIO_KIND_OTHER;
     const int rc =
         np_fio_open(path, streamOut ? flags & ~NP_FIO_READ : flags | NP_FIO_READ, &f->file);
     if (rc != 0) return rc;

@@ -27,10 +27,15 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {452, "Failed to write the mail body."},
     {453, "Failed to rewind the file '%s'."},
     {454, "Failed to empty the file '%s'."},
-    {455, "The mail header '%s' holds a line break: it cannot be written as addresses."},
+    {455,
+     "The mail header '%s' holds a line break or another control character: it cannot be written "
+     "as addresses."},
     {456,
      "The mail command puts %s inside $(...), `...` or ${...}, or after a backslash or a '$', "
      "where the shell would run its value."},
+    {457,
+     "The mail header '%s' holds a word too long for a line of 998 characters: it cannot be "
+     "written as addresses."},
     {467, "Failed to open the directory '%s' (error %d)."},
     {471, "File operation failed: %s"},
     {1352, "Failed to open the file '%s' (error %d)."},
@@ -49,10 +54,10 @@ constexpr BuiltinText kBaseServicesTexts[] = {
     {1795, "A column name must not be empty."},
     {1830,
      "An option file cannot hold this key: a key must not begin with '#', begin or end with white "
-     "space, or contain '=', a line break or a NUL."},
+     "space, or contain '=', a line break, a NUL or bytes that are not UTF-8."},
     {1831,
-     "An option file cannot hold this value or comment: it must not contain a line break or a "
-     "NUL."},
+     "An option file cannot hold this value or comment: it must not contain a line break, a NUL "
+     "or bytes that are not UTF-8."},
 };
 
 constexpr BuiltinText kEventPluginTexts[] = {

@@ -4,6 +4,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/pidfd.h>
+#include <sys/prctl.h>
 #include <sys/random.h>
 #include <unistd.h>
 
@@ -24,6 +25,11 @@ int systemLstat(const char* path, struct stat* status) {
 }
 int systemFstat(int fd, struct stat* status) {
   return ::fstat(fd, status);
+}
+// prctl is variadic; the table holds a fixed signature.
+int systemPrctl(int option, unsigned long second, unsigned long third, unsigned long fourth,
+                unsigned long fifth) {
+  return ::prctl(option, second, third, fourth, fifth);
 }
 int systemDup(int fd) {
   return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -77,6 +83,8 @@ const np_os_calls kSystemCalls = {
     .pidfd_open = ::pidfd_open,
     .poll = ::poll,
     .waitid = ::waitid,
+    .prctl = systemPrctl,
+    .pipe2 = ::pipe2,
     .dlopen = ::dlopen,
     .dlsym = ::dlsym,
     .dlclose = ::dlclose,

@@ -82,6 +82,10 @@ struct np_os_calls {
   int (*pidfd_open)(pid_t pid, unsigned int flags);
   int (*poll)(struct pollfd* descriptors, nfds_t count, int milliseconds);
   int (*waitid)(idtype_t type, id_t id, siginfo_t* info, int options);
+  // Process attributes and pipes (for a runner that supervises its programs).
+  int (*prctl)(int option, unsigned long second, unsigned long third, unsigned long fourth,
+               unsigned long fifth);
+  int (*pipe2)(int descriptors[2], int flags);
   // Modules.
   void* (*dlopen)(const char* path, int flags);
   void* (*dlsym)(void* module, const char* name);

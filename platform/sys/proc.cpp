@@ -4,8 +4,12 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
+#include <limits>
 #include <mutex>
 #include <new>
 #include <string>
@@ -22,6 +26,7 @@ struct np_proc {
   int state = 0;
   int exitCode = 0;
   int cause = NP_PROC_BY_ITSELF;
+  int stopSignal = 0;
   std::string error;
 };
 
@@ -166,23 +171,47 @@ int start(np_proc* process, const char* const* argv, bool searchPath, int flags,
   return 0;
 }
 
-// Programs left running by np_proc_detach, collected once they have ended.
-struct Detached {
+// The programs that these services started and have not collected yet, and those of them
+// that np_proc_detach left running (collected once they have ended). Any other child of
+// this process was reparented to it (np_proc_supervise).
+struct Programs {
   std::mutex lock;
-  std::vector<pid_t> programs;
+  std::vector<pid_t> started;
+  std::vector<pid_t> detached;
 };
 
-Detached& detached() {
-  static Detached* list = new Detached;  // never destroyed: detach may run at exit
+Programs& programs() {
+  // Built in place, allocating nothing, and never destroyed: a detach may run at exit.
+  alignas(Programs) static unsigned char storage[sizeof(Programs)];
+  static Programs* const list = new (storage) Programs;
   return *list;
 }
 
-void collectDetached() {
-  Detached& list = detached();
+// Adds or forgets a started program; without memory for the list, a supervising wait may
+// take it for a reparented process (and end it).
+void noteStarted(pid_t pid) {
+  Programs& list = programs();
   const std::lock_guard<std::mutex> hold(list.lock);
-  std::erase_if(list.programs, [](pid_t pid) {
+  try {
+    list.started.push_back(pid);
+  } catch (const std::bad_alloc&) {
+  }
+}
+
+void noteCollected(pid_t pid) {
+  Programs& list = programs();
+  const std::lock_guard<std::mutex> hold(list.lock);
+  std::erase(list.started, pid);
+}
+
+void collectDetached() {
+  Programs& list = programs();
+  const std::lock_guard<std::mutex> hold(list.lock);
+  std::erase_if(list.detached, [&](pid_t pid) {
     int status = 0;
-    return np_os().waitpid(pid, &status, WNOHANG) != 0;  // ended (collected now), or gone
+    if (np_os().waitpid(pid, &status, WNOHANG) == 0) return false;  // still running
+    std::erase(list.started, pid);
+    return true;
   });
 }
 
@@ -193,24 +222,50 @@ int startWithHandle(const char* const* argv, bool searchPath, int flags,
   *handle = new (std::nothrow) np_proc;
   if (*handle == nullptr) return ENOMEM;
   try {
-    return start(*handle, argv, searchPath, flags, launch);
+    const int result = start(*handle, argv, searchPath, flags, launch);
+    if (result == 0) noteStarted((*handle)->pid);
+    return result;
   } catch (const std::bad_alloc&) {
     (*handle)->error = "not enough memory to start the program";
     return ENOMEM;
   }
 }
 
+// Supervision (np_proc_supervise): the stop signal received, and a pipe that its handler
+// writes to, so that a wait wakes up.
+volatile sig_atomic_t stopSignal = 0;
+int wakeRead = -1;
+int wakeWrite = -1;
+
+void onStopSignal(int signal) {
+  const int saved = errno;
+  stopSignal = signal;
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t written = np_os_system().write(wakeWrite, &byte, 1);
+  errno = saved;
+}
+
+bool supervising() {
+  return wakeRead >= 0;
+}
+
+enum class WaitEnd { kEnded, kDeadline, kStopSignal };
+
 // Waits, without collecting it, until the program has ended or the deadline (on the
-// monotonic clock, in milliseconds) has passed; true when it has ended.
-bool endedBy(np_proc* process, std::int64_t deadline) {
+// monotonic clock, in milliseconds) has passed, or, when `stoppable`, a stop signal came.
+WaitEnd endedBy(np_proc* process, std::int64_t deadline, bool stoppable) {
+  constexpr std::int64_t kLongestPoll = 60 * 60 * 1000;
+  stoppable = stoppable && supervising();
   int pause = 1;
   for (;;) {
+    if (stoppable && stopSignal != 0) return WaitEnd::kStopSignal;
     const std::int64_t left = deadline - nowMilliseconds();
+    const int timeout = static_cast<int>(left <= 0 ? 0 : left < kLongestPoll ? left : kLongestPoll);
     if (process->pidfd >= 0) {
-      pollfd ready{process->pidfd, POLLIN, 0};
-      const int result = np_os().poll(&ready, 1, left > 0 ? static_cast<int>(left) : 0);
-      if (result > 0) return true;
-      if (result == 0 && left <= 0) return false;
+      pollfd ready[2] = {{process->pidfd, POLLIN, 0}, {wakeRead, POLLIN, 0}};
+      const int result = np_os().poll(ready, stoppable ? 2 : 1, timeout);
+      if (result > 0 && ready[0].revents != 0) return WaitEnd::kEnded;
+      if (result == 0 && left <= 0) return WaitEnd::kDeadline;
       if (result < 0 && errno != EINTR) {  // from now on, ask waitid
         np_os().close(process->pidfd);
         process->pidfd = -1;
@@ -220,10 +275,11 @@ bool endedBy(np_proc* process, std::int64_t deadline) {
     siginfo_t info{};
     const int result =
         np_os().waitid(P_PID, static_cast<id_t>(process->pid), &info, WEXITED | WNOHANG | WNOWAIT);
-    if (result == 0 && info.si_pid != 0) return true;
-    if (result < 0 && errno != EINTR) return true;  // nothing to wait for: let waitpid say why
-    if (left <= 0) return false;
-    np_os().poll(nullptr, 0, static_cast<int>(left < pause ? left : pause));
+    if (result == 0 && info.si_pid != 0) return WaitEnd::kEnded;
+    if (result < 0 && errno != EINTR) return WaitEnd::kEnded;  // let waitpid say why
+    if (left <= 0) return WaitEnd::kDeadline;
+    pollfd wake{wakeRead, POLLIN, 0};
+    np_os().poll(stoppable ? &wake : nullptr, stoppable ? 1 : 0, timeout < pause ? timeout : pause);
     if (pause < 50) pause *= 2;
   }
 }
@@ -238,6 +294,7 @@ int reap(np_proc* process, bool aborted) {
     return error;
   }
   process->reaped = true;
+  noteCollected(process->pid);
   if (WIFSIGNALED(status)) {
     process->state = NP_PROC_ABORTED;
     process->exitCode = WTERMSIG(status);
@@ -253,8 +310,59 @@ int reap(np_proc* process, bool aborted) {
 // reused meanwhile).
 void endGroup(np_proc* process) {
   np_os().kill(-process->pid, SIGTERM);
-  endedBy(process, nowMilliseconds() + kGraceMilliseconds);
+  endedBy(process, nowMilliseconds() + kGraceMilliseconds, false);
   np_os().kill(-process->pid, SIGKILL);
+}
+
+// The child processes of this process, from /proc/self/task/*/children.
+std::vector<pid_t> childProcesses() {
+  std::vector<pid_t> children;
+  DIR* tasks = np_os().opendir("/proc/self/task");
+  if (tasks == nullptr) return children;
+  while (const dirent* task = np_os().readdir(tasks)) {
+    if (task->d_name[0] == '.') continue;
+    const std::string path = std::string("/proc/self/task/") + task->d_name + "/children";
+    const np_os_descriptor file(np_os_retry(
+        [&] { return np_os().open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY, 0); }));
+    if (file.fd < 0) continue;
+    std::string text;
+    char buffer[512];
+    ssize_t got = 0;
+    while ((got = np_os_retry([&] { return np_os().read(file.fd, buffer, sizeof buffer); })) > 0) {
+      text.append(buffer, static_cast<std::size_t>(got));
+    }
+    for (std::size_t at = 0; at < text.size();) {
+      const std::size_t end = text.find(' ', at);
+      const std::string number = text.substr(at, end == std::string::npos ? end : end - at);
+      if (!number.empty()) children.push_back(static_cast<pid_t>(std::stol(number)));
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
+  }
+  np_os().closedir(tasks);
+  return children;
+}
+
+// Ends and collects every process that was reparented to this one, again and again until
+// none is left (ending one may hand its own children over).
+void endReparented() {
+  constexpr int kRounds = 64;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<pid_t> orphans = childProcesses();
+    {
+      Programs& list = programs();
+      const std::lock_guard<std::mutex> hold(list.lock);
+      std::erase_if(orphans, [&](pid_t pid) { return std::ranges::count(list.started, pid) > 0; });
+    }
+    if (orphans.empty()) return;
+    for (const pid_t orphan : orphans) {
+      np_os().kill(-orphan, SIGKILL);  // its group, when it leads one (setsid)
+      np_os().kill(orphan, SIGKILL);
+    }
+    for (const pid_t orphan : orphans) {
+      int status = 0;
+      np_os_retry([&] { return np_os().waitpid(orphan, &status, 0); });
+    }
+  }
 }
 
 }  // namespace
@@ -282,18 +390,31 @@ int waitFor(np_proc* handle, int timeLimit, bool endAtLimit, int* state, int* ex
   }
   if (!handle->reaped) {
     bool aborted = false;
-    if (timeLimit > 0 &&
-        !endedBy(handle, nowMilliseconds() + static_cast<std::int64_t>(timeLimit) * 1000)) {
-      if (!endAtLimit) {
+    if (timeLimit > 0 || supervising()) {
+      const std::int64_t deadline =
+          timeLimit > 0 ? nowMilliseconds() + static_cast<std::int64_t>(timeLimit) * 1000
+                        : std::numeric_limits<std::int64_t>::max();
+      const WaitEnd end = endedBy(handle, deadline, endAtLimit);
+      if (end == WaitEnd::kDeadline && !endAtLimit) {
         if (state != nullptr) *state = NP_PROC_RUNNING;
         if (exitCode != nullptr) *exitCode = 0;
         return 0;
       }
-      endGroup(handle);
-      handle->cause = NP_PROC_BY_TIME_LIMIT;
-      aborted = true;
+      if (end != WaitEnd::kEnded) {
+        endGroup(handle);
+        handle->cause = end == WaitEnd::kDeadline ? NP_PROC_BY_TIME_LIMIT : NP_PROC_BY_SIGNAL;
+        handle->stopSignal = stopSignal;
+        aborted = true;
+      }
     }
     const int result = reap(handle, aborted);
+    if (aborted && supervising()) {
+      try {
+        endReparented();
+      } catch (const std::exception&) {
+        // Without memory to list them, processes that left the group are not found.
+      }
+    }
     if (result != 0) return result;
   }
   if (state != nullptr) *state = handle->state;
@@ -311,8 +432,27 @@ int np_proc_waitfor(np_proc* handle, int timeLimit, int* state, int* exitCode) {
   return waitFor(handle, timeLimit, false, state, exitCode);
 }
 
-int np_proc_endcause(const np_proc* handle) {
+int np_proc_endcause(const np_proc* handle, int* signal) {
+  if (signal != nullptr) {
+    *signal = handle != nullptr && handle->cause == NP_PROC_BY_SIGNAL ? handle->stopSignal : 0;
+  }
   return handle != nullptr ? handle->cause : NP_PROC_BY_ITSELF;
+}
+
+int np_proc_supervise() {
+  if (supervising()) return 0;
+  if (np_os().prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0) != 0) return errno;
+  int wake[2];
+  if (np_os().pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return errno;
+  wakeWrite = wake[1];
+  wakeRead = wake[0];
+  struct sigaction action {};
+  action.sa_handler = onStopSignal;
+  sigemptyset(&action.sa_mask);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+    if (np_os().sigaction(signal, &action, nullptr) != 0) return errno;
+  }
+  return 0;
 }
 
 const char* np_proc_geterr(const np_proc* handle) {
@@ -326,6 +466,7 @@ void np_proc_destroy(np_proc* handle) {
     np_os().kill(-handle->pid, SIGKILL);
     int status = 0;
     np_os_retry([&] { return np_os().waitpid(handle->pid, &status, 0); });
+    noteCollected(handle->pid);
   }
   if (handle->pidfd >= 0) np_os().close(handle->pidfd);
   delete handle;
@@ -335,9 +476,9 @@ void np_proc_detach(np_proc* handle) {
   if (handle == nullptr) return;
   if (handle->pid > 0 && !handle->reaped) {
     try {
-      Detached& list = detached();
+      Programs& list = programs();
       const std::lock_guard<std::mutex> hold(list.lock);
-      list.programs.push_back(handle->pid);
+      list.detached.push_back(handle->pid);
     } catch (const std::bad_alloc&) {
       // Not collected before this process ends: a finished program stays a zombie till then.
     }

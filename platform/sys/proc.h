@@ -37,6 +37,8 @@ enum : int {
   NP_PROC_BY_ITSELF = 0,
   // The wait's time limit.
   NP_PROC_BY_TIME_LIMIT = 1,
+  // A stop signal that the supervising caller received (np_proc_supervise).
+  NP_PROC_BY_SIGNAL = 2,
 };
 
 // What a program is started with. The first two fields are reserved and must be null.
@@ -70,9 +72,17 @@ int np_proc_wait(np_proc* handle, int timeLimit, int* state, int* exitCode);
 // Waits as np_proc_wait, but leaves a program that is still running when the limit passes
 // alone: the state is then NP_PROC_RUNNING, and a later wait may still collect it.
 int np_proc_waitfor(np_proc* handle, int timeLimit, int* state, int* exitCode);
-// Why the last wait's program ended: NP_PROC_BY_TIME_LIMIT when the wait ended it, else
-// NP_PROC_BY_ITSELF.
-int np_proc_endcause(const np_proc* handle);
+// Why the last wait's program ended: NP_PROC_BY_TIME_LIMIT or NP_PROC_BY_SIGNAL (with the
+// signal in *signal) when the wait ended it, else NP_PROC_BY_ITSELF (*signal 0).
+int np_proc_endcause(const np_proc* handle, int* signal);
+// For a process whose work is to run a program (a command-line runner), once: makes it a
+// child subreaper, so that processes that leave a program's process group are reparented
+// to it when their parent ends, and installs handlers for SIGINT, SIGTERM and SIGHUP. From
+// then on a wait, with or without a time limit, also ends when one of these arrives: the
+// program's group is ended as at the time limit, and the state is NP_PROC_ABORTED with
+// NP_PROC_BY_SIGNAL. Whenever a wait ends a program (signal or time limit), every process
+// reparented so far is ended too (SIGKILL) and collected. 0, or an errno value.
+int np_proc_supervise();
 // The text of the handle's last error ("" when none, never null).
 const char* np_proc_geterr(const np_proc* handle);
 // Releases the handle. A program that was started and not waited for is ended (its process

@@ -36,16 +36,20 @@ struct LineRecord {
   std::string_view comment;  // text only: "#" + comment goes before the text when not empty
 };
 
-// What the edit functions set on an entry, owned by it, so that editing an entry again and
-// again does not grow the object.
-struct EditedTexts {
+// What only some entries need, kept apart so that the others stay small: the texts the edit
+// functions set (owned by the entry, so that editing an entry again and again does not grow
+// the object), and the lines of earlier duplicates of the key, kept as "key=value" text
+// (deleting the entry comments them out too, or reading the file again would bring an old
+// value back).
+struct EntryExtras {
   std::string key;
   std::string folded;
   std::string value;
   std::string comment;
+  std::vector<int> superseded;
 };
 
-// The texts are views into the object's text store or into the entry's edited texts.
+// The texts are views into the object's text store or into the entry's extras.
 struct EntryRecord {
   std::string_view key;     // the letter case of the key's first insertion
   std::string_view folded;  // the key's case folding: entries are found and ordered by it
@@ -55,19 +59,19 @@ struct EntryRecord {
   int line;                  // the entry's line record, kNoLine for an entry made by setEntry
   bool hasComment;           // false for no comment line (null)
   bool live;                 // false once deleted
-  std::unique_ptr<EditedTexts> edited;
+  std::unique_ptr<EntryExtras> extra;
 
-  EditedTexts& edits() {
-    if (!edited) edited = std::make_unique<EditedTexts>();
-    return *edited;
+  EntryExtras& extras() {
+    if (!extra) extra = std::make_unique<EntryExtras>();
+    return *extra;
   }
   void setValue(std::string_view text) {
-    EditedTexts& own = edits();
+    EntryExtras& own = extras();
     own.value.assign(text);
     value = own.value;
   }
   void setComment(std::string_view text) {
-    EditedTexts& own = edits();
+    EntryExtras& own = extras();
     own.comment.assign(text);
     comment = own.comment;
   }
@@ -148,7 +152,7 @@ class EntryTable {
   }
   void erase(EntryRecord& entry) {
     entry.live = false;
-    entry.edited.reset();
+    entry.extra.reset();
     --live_;
     if (records_.size() - live_ > live_) closeUp();
   }
@@ -226,9 +230,12 @@ struct __attribute__((visibility("hidden"))) QzbConfigFile::State {
     }
     for (const EntryRecord& entry : other.entries.records()) {
       if (!entry.live) continue;
-      copy.entries.insert(EntryRecord{copy.texts.keep(entry.key), copy.texts.keep(entry.folded),
-                                      copy.texts.keep(entry.value), copy.texts.keep(entry.comment),
-                                      entry.hash, entry.line, entry.hasComment, true, nullptr});
+      EntryRecord& copied = copy.entries.insert(EntryRecord{
+          copy.texts.keep(entry.key), copy.texts.keep(entry.folded), copy.texts.keep(entry.value),
+          copy.texts.keep(entry.comment), entry.hash, entry.line, entry.hasComment, true, nullptr});
+      if (entry.extra && !entry.extra->superseded.empty()) {
+        copied.extras().superseded = entry.extra->superseded;
+      }
     }
     copy.errorText = other.errorText;
     copy.cursorKey = other.cursorKey;
@@ -337,14 +344,19 @@ void QzbConfigFile::State::addLine(std::string_view text, int number,
   if (!isAsciiWithoutUpperCase(key)) foldedKey = texts.keep(folded(key));
   const std::size_t hash = hashOf(foldedKey);
   if (EntryRecord* entry = entries.find(foldedKey, hash)) {
-    if (entry->line != kNoLine) turnIntoText(*entry, joined(key, "=", entry->value));
+    if (entry->line != kNoLine) {
+      std::vector<int>& superseded = entry->extras().superseded;
+      superseded.reserve(superseded.size() + 1);
+      turnIntoText(*entry, joined(key, "=", entry->value));
+      superseded.push_back(entry->line);
+    }
     entry->hasComment = commented;
     entry->comment = comment;
     entry->value = value;
     entry->line = record;
-    if (entry->edited) {  // what edits set is replaced; the key keeps its text
-      entry->edited->value.clear();
-      entry->edited->comment.clear();
+    if (entry->extra) {  // what edits set is replaced; the key keeps its text
+      entry->extra->value.clear();
+      entry->extra->comment.clear();
     }
   } else {
     insert(EntryRecord{key, foldedKey, value, comment, hash, record, commented, true, nullptr});
@@ -544,9 +556,9 @@ bool QzbConfigFile::setEntry(const QzbString& key, const QzbString& value) {
       entry->setValue(valueText);
       return true;
     }
-    auto own = std::make_unique<EditedTexts>(
-        EditedTexts{std::string(keyText), foldedKey, std::string(valueText), std::string()});
-    const EditedTexts& texts = *own;
+    auto own = std::make_unique<EntryExtras>(
+        EntryExtras{std::string(keyText), foldedKey, std::string(valueText), std::string(), {}});
+    const EntryExtras& texts = *own;
     state_->insert(EntryRecord{
         texts.key, texts.folded, texts.value, {}, hash, kNoLine, false, true, std::move(own)});
     return true;
@@ -561,6 +573,12 @@ void QzbConfigFile::deleteEntry(const QzbString& key) {
     if (entry->line != kNoLine) {
       state_->turnIntoText(*entry,
                            joined("#-DELETED ", QzbStringAccess::bytes(key), "=", entry->value));
+    }
+    if (entry->extra) {
+      for (const int number : entry->extra->superseded) {
+        LineRecord& line = state_->line(number);
+        line.text = state_->texts.keep(joined("#-DELETED ", line.text));
+      }
     }
     state_->erase(*entry);
   });

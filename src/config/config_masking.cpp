@@ -71,24 +71,36 @@ bool isSecretSegment(std::string_view segment, std::string_view before) {
   return false;
 }
 
-// The name's segments are split at "_", ".", "-", "/" and where a lower-case letter meets an
-// upper-case one ("apiKey").
-bool namesASecret(std::string_view name) {
-  std::string_view before;
+// Calls `visit(segment, segmentBefore)` for the segments of `name` split at any of
+// `separators` and, when `atCaseBreaks`, also where a lower-case letter meets an upper-case
+// one (`before` stands before the first); true as soon as a call is.
+template <typename Visit>
+bool anySegment(std::string_view name, std::string_view separators, bool atCaseBreaks, Visit visit,
+                std::string_view before = {}) {
   std::size_t start = 0;
   for (std::size_t i = 0; i <= name.size(); ++i) {
-    const bool separator =
-        i == name.size() || std::string_view("_.-/").find(name[i]) != std::string_view::npos;
-    const bool caseBreak = i > start && i < name.size() && isUpper(name[i]) && isLower(name[i - 1]);
+    const bool separator = i == name.size() || separators.find(name[i]) != std::string_view::npos;
+    const bool caseBreak =
+        atCaseBreaks && i > start && i < name.size() && isUpper(name[i]) && isLower(name[i - 1]);
     if (!separator && !caseBreak) continue;
     const std::string_view segment = name.substr(start, i - start);
     if (!segment.empty()) {
-      if (isSecretSegment(segment, before)) return true;
+      if (visit(segment, before)) return true;
       before = segment;
     }
     start = separator ? i + 1 : i;
   }
   return false;
+}
+
+// The name's segments are split at "_", ".", "-" and "/"; each is also taken apart where a
+// lower-case letter meets an upper-case one ("apiKey"), without losing the whole segment
+// ("tOKEN").
+bool namesASecret(std::string_view name) {
+  return anySegment(name, "_.-/", false, [](std::string_view segment, std::string_view before) {
+    return isSecretSegment(segment, before) ||
+           anySegment(segment, {}, true, isSecretSegment, before);
+  });
 }
 
 // The password word (and its "=") that starts at `at`, or 0.

@@ -63,7 +63,9 @@ std::string_view trimmedOptionTextEnd(std::string_view text) {
 }
 
 bool staysOnOneLine(std::string_view text) {
-  return text.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos;
+  return text.find_first_of(std::string_view("\n\r\0", 3)) == std::string_view::npos &&
+         np_uchar_validlength(text.data(), static_cast<long>(text.size())) ==
+             static_cast<long>(text.size());
 }
 
 bool readsBackAsKey(std::string_view key) {

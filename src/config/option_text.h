@@ -13,7 +13,8 @@ std::string_view trimmedOptionText(std::string_view text);
 std::string_view trimmedOptionTextEnd(std::string_view text);
 
 // No line break of the text layer (LF, CR) and no NUL, which ends a line on reading: a
-// value or comment must not start a new line of the file.
+// value or comment must not start a new line of the file. And valid UTF-8, which the text
+// layer alone writes.
 bool staysOnOneLine(std::string_view text);
 
 // Whether a line "key=value" reads back with `key` as its key: on one line, no "=", no "#"

@@ -28,7 +28,8 @@
 namespace {
 
 constexpr unsigned int classCount = 4;
-constexpr unsigned int blockSizes[classCount] = {16, 64, 256, 1024};
+constexpr unsigned int blockSizes[classCount] = {qzbMemPoolSmallestBlock, qzbMemPoolSecondBlock,
+                                                 256, 1024};
 constexpr unsigned int blocksPerRefill = 1024;
 constexpr std::size_t headerSize = sizeof(void*);
 // The header word always sits just before the caller's address. Blocks of 256 bytes and
@@ -240,8 +241,8 @@ inline std::uintptr_t classIndex(const SizeClass* owner) {
 }
 
 inline unsigned int classOf(unsigned int size) {
-  if (size <= 16) return 0;
-  if (size <= 64) return 1;
+  if (size <= qzbMemPoolSmallestBlock) return 0;
+  if (size <= qzbMemPoolSecondBlock) return 1;
   if (size <= 256) return 2;
   return 3;
 }

@@ -10,3 +10,9 @@ void qzbMemPoolFailRequest(int n);
 
 // Blocks handed out and not yet given back (pooled and heap), for leak checks in tests.
 long qzbMemPoolBlocksInUse();
+
+// The smallest block the pool hands out: any request, even of one byte, may read and write
+// this many bytes from its start.
+inline constexpr unsigned int qzbMemPoolSmallestBlock = 16;
+// The block of every request above the smallest block, up to this size.
+inline constexpr unsigned int qzbMemPoolSecondBlock = 64;

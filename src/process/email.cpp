@@ -96,6 +96,11 @@ class FoldedHeader {
     if (needsEncodedWords(value) || value.starts_with(' ') || value.starts_with('\t')) {
       return false;
     }
+    addFoldedWords(value);
+    return fitsLines();
+  }
+  // Appends " " and the text as it is, folded before its spaces.
+  void addFoldedWords(std::string_view value) {
     add(" ");
     std::size_t at = 0;
     while (at < value.size()) {
@@ -110,8 +115,9 @@ class FoldedHeader {
       }
       at = end;
     }
-    return longestLine() <= kMaxLineCharacters;
   }
+  // Whether every line is within the 998 characters that mail servers take.
+  bool fitsLines() const { return longestLine() <= kMaxLineCharacters; }
   // Appends encoded words, separated by spaces, one piece each.
   void addEncodedWords(std::string_view words) {
     std::size_t at = 0;
@@ -146,10 +152,16 @@ class FoldedHeader {
 // and comments, each without the spaces around it.
 std::vector<std::string_view> splitAddresses(std::string_view list) {
   std::vector<std::string_view> addresses;
+  const auto keep = [&addresses](std::string_view address) {
+    const std::size_t first = address.find_first_not_of(" \t");
+    addresses.push_back(first == std::string_view::npos
+                            ? std::string_view()
+                            : address.substr(first, address.find_last_not_of(" \t") + 1 - first));
+  };
   char closing = 0;
   std::size_t start = 0;
-  for (std::size_t at = 0; at <= list.size(); ++at) {
-    const char c = at < list.size() ? list[at] : ',';
+  for (std::size_t at = 0; at < list.size(); ++at) {
+    const char c = list[at];
     if (closing == '"' && c == '\\') {
       ++at;
     } else if (closing != 0) {
@@ -157,15 +169,13 @@ std::vector<std::string_view> splitAddresses(std::string_view list) {
     } else if (c == '"' || c == '<' || c == '(') {
       closing = c == '"' ? '"' : c == '<' ? '>' : ')';
     } else if (c == ',') {
-      std::string_view address = list.substr(start, at - start);
-      const std::size_t first = address.find_first_not_of(" \t");
-      address = first == std::string_view::npos
-                    ? std::string_view()
-                    : address.substr(first, address.find_last_not_of(" \t") + 1 - first);
-      addresses.push_back(address);
+      keep(list.substr(start, at - start));
       start = at + 1;
     }
   }
+  // The last address, also when a quote, bracket or comment is left open: it is kept as
+  // written rather than lost.
+  keep(list.substr(std::min(start, list.size())));
   return addresses;
 }
 
@@ -182,7 +192,16 @@ std::string unquotedName(std::string_view name) {
 
 // An address header: each display name that is not plain ASCII becomes encoded words, the
 // addresses themselves stay as they are (an encoded word is never an address).
-std::string addressHeader(const char* name, std::string_view list) {
+// Whether the text holds a C0 control character (a tab aside) or DEL.
+bool holdsControlCharacter(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
+  }
+  return false;
+}
+
+FoldedHeader addressHeader(const char* name, std::string_view list) {
   FoldedHeader line(name);
   const std::vector<std::string_view> addresses = splitAddresses(list);
   for (std::size_t i = 0; i < addresses.size(); ++i) {
@@ -194,7 +213,7 @@ std::string addressHeader(const char* name, std::string_view list) {
     }
     const std::size_t angle = address.rfind('<');
     if (angle == std::string_view::npos || address.back() != '>' || angle == 0) {
-      line.add(std::string(" ").append(address));
+      line.addFoldedWords(address);
       continue;
     }
     std::string_view displayName = address.substr(0, angle);
@@ -202,11 +221,11 @@ std::string addressHeader(const char* name, std::string_view list) {
     if (needsEncodedWords(displayName)) {
       line.addEncodedWords(encodedWords(unquotedName(displayName)));
     } else {
-      line.add(std::string(" ").append(displayName));
+      line.addFoldedWords(displayName);
     }
     line.add(std::string(" ").append(address.substr(angle)));
   }
-  return line.text();
+  return line;
 }
 
 // A file name that can stand between double quotes: printable ASCII without '"' and '\'.
@@ -411,14 +430,20 @@ struct QzbEmail::State {
     return true;
   }
   // Writes an address header: a value with a line break is refused, since no encoding
-  // could make it one address.
+  // could make it one address, and so is one with another control character, which an
+  // address cannot hold either.
   bool writeAddresses(const char* name, const char* value) {
-    if (std::strpbrk(value, "\r\n") != nullptr) {
+    if (holdsControlCharacter(value)) {
       errorMessage = qzbMessage(kSource, qzbmsg::base::kMailAddressLineBreak, name);
       return false;
     }
     try {
-      return writeHeader(name, addressHeader(name, value));
+      const FoldedHeader line = addressHeader(name, value);
+      if (!line.fitsLines()) {
+        errorMessage = qzbMessage(kSource, qzbmsg::base::kMailAddressTooLong, name);
+        return false;
+      }
+      return writeHeader(name, line.text());
     } catch (const std::bad_alloc&) {
       errorMessage = qzbMessage(kSource, qzbmsg::base::kOutOfMemory);
       return false;

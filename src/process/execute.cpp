@@ -158,8 +158,11 @@ bool QzbExecute::Impl::run(bool useShell, bool captureOutput, int timeLimit) {
   } else if (state == NP_PROC_ABORTED) {
     outputLog = qzbStringFormat("Command aborted with error: %d", code);
     errorMessage = qzbMessage(kSource, qzbmsg::event::kCommandAborted, code);
-    exitCode = np_proc_endcause(process.handle) == NP_PROC_BY_TIME_LIMIT ? kTimeLimitStatus
-                                                                         : kSignalStatusBase + code;
+    int stopSignal = 0;
+    const int cause = np_proc_endcause(process.handle, &stopSignal);
+    exitCode = cause == NP_PROC_BY_TIME_LIMIT ? kTimeLimitStatus
+               : cause == NP_PROC_BY_SIGNAL   ? kSignalStatusBase + stopSignal
+                                              : kSignalStatusBase + code;
   } else {
     exitCode = code;
     result = true;
@@ -185,6 +188,10 @@ void QzbExecute::Impl::readOutput(const CaptureFile& capture) {
     outputCaptured = !outputLog.isNull();
   }
   delete[] buffer;
+}
+
+bool QzbExecute::superviseRuns() {
+  return np_proc_supervise() == 0;
 }
 
 QzbExecute::QzbExecute() : impl_(new (std::nothrow) Impl) {}

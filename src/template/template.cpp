@@ -28,6 +28,13 @@ constexpr const char* kSource = "src/qzbtemplate";
 // Bytes that may end or break a variable name: the delimiters and ASCII white space.
 constexpr const char* kNameStops = "{[]} \t\n\v\f\r";
 
+// The length of the run at the start of `text` that holds none of `stops` (strcspn within
+// the text's own bounds, which keeps each look as short as the run it finds).
+std::size_t spanWithout(std::string_view text, const char* stops) {
+  const std::size_t end = text.find_first_of(stops);
+  return end == std::string_view::npos ? text.size() : end;
+}
+
 enum class State { kTextStart, kInText, kAfterOpen, kInName, kAfterClose };
 
 // The token loggers, fetched once: loggers live as long as the process.
@@ -457,6 +464,15 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
   char opening = 0;
   char closing = 0;
   int line = 1;
+  std::size_t lineStart = 0;
+  // Errors point at the delimiter of the faulty piece: its column in characters, from 1.
+  std::size_t delimiterAt = 0;
+  auto column = [&]() {
+    int characters = 1;
+    for (std::size_t k = lineStart; k < delimiterAt; ++k)
+      if ((static_cast<unsigned char>(bytes[k]) & 0xC0) != 0x80) ++characters;
+    return characters;
+  };
   try {
     // Room for as many tokens and variables as the delimiters allow, taken before the
     // scan: the lists never move while they grow, and room that stays unused is given
@@ -476,18 +492,21 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           if (c == '{' || c == '[') {
             if (i > pieceStart) addLiteral(pieceStart, i - pieceStart);
             opening = c;
+            delimiterAt = i;
             state = State::kAfterOpen;
           } else if (c == '}' || c == ']') {
             // The piece keeps one delimiter; after-close checks that it was doubled.
             addLiteral(pieceStart, i + 1 - pieceStart);
             closing = c;
+            delimiterAt = i;
             state = State::kAfterClose;
           } else if (c == '\n') {
             ++line;
+            lineStart = i + 1;
           } else {
             // Literal bytes up to the next delimiter or line end need no look of their own
             // (a zero byte stops the skip and is looked at alone).
-            const std::size_t plain = std::strcspn(bytes + i, "{[]}\n");
+            const std::size_t plain = spanWithout(all.substr(i), "{[]}\n");
             if (plain > 1) i += plain - 1;
           }
           break;
@@ -505,7 +524,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
         case State::kInName: {
           if (c == closing) {
             if (i == nameStart)
-              return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, line, 1));
+              return fail(qzbMessage(kSource, qzbmsg::base::kEmptyVariableName, line, column()));
             const std::string_view name(bytes + nameStart, i - nameStart);
             Variable variable;
             variable.token = static_cast<std::uint32_t>(tokens_.size());
@@ -532,18 +551,18 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
           }
           const char delimiter[2] = {opening, '\0'};
           if (c == opening)
-            return fail(
-                qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter, line, 1));
+            return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, delimiter,
+                                   line, column()));
           int length = 1;
           if (np_uchar_isspace(bytes + i, &length))
             return fail(qzbMessage(kSource, qzbmsg::base::kUnexpectedInVariableName, "white space",
-                                   line, 1));
+                                   line, column()));
           // Delimiters are ASCII, so the rest of a multi-byte character needs no look; plain
           // name bytes are skipped up to the next byte that may end or break the name.
           if (length > 1) {
             i += static_cast<std::size_t>(length) - 1;
           } else {
-            const std::size_t plain = std::strcspn(bytes + i + 1, kNameStops);
+            const std::size_t plain = spanWithout(all.substr(i + 1), kNameStops);
             const std::size_t ascii = static_cast<std::size_t>(
                 std::find_if(bytes + i + 1, bytes + i + 1 + plain,
                              [](char b) { return static_cast<unsigned char>(b) >= 0x80; }) -
@@ -564,7 +583,7 @@ bool QzbTemplateImpl::parse(const QzbString& text, QzbString* error) {
             for (int k = 0; k < length && k < 4; ++k)
               found[k] = bytes[i + static_cast<std::size_t>(k)];
             return fail(qzbMessage(kSource, qzbmsg::base::kTemplateExpected, quoted(closing), found,
-                                   line, 1));
+                                   line, column()));
           }
       }
     }

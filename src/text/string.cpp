@@ -1,11 +1,14 @@
 // QzbString core: representation, sharing, static borrowing, assignment and appending.
+#include <bit>
 #include <cstring>
 #include <limits>
 
 #include "platform/chr/uchar.h"
 #include "platform/chr/utf8.h"
 #include "qzbase/mempool.h"
+#include "src/core/mempool_internal.h"
 #include "src/text/string_internal.h"
+#include "src/text/text_bytes.h"
 
 using Record = QzbString::InternalString;
 
@@ -14,9 +17,23 @@ namespace {
 constexpr char emptyText[1] = {'\0'};
 constexpr std::uint64_t maxBytes = std::numeric_limits<std::uint32_t>::max() - 1;
 
+// Room for a short text in the record's own pool block, right after the record.
+constexpr unsigned int inlineCapacity = qzbMemPoolSecondBlock - sizeof(Record);
+static_assert(sizeof(Record) < qzbMemPoolSecondBlock && alignof(Record) <= 8);
+
+char* inlineBuffer(Record* record) {
+  return reinterpret_cast<char*>(record + 1);
+}
+
+// Gives back a buffer that is not the one in the record's block.
+void freeBuffer(Record* record) {
+  if (record->buffer != inlineBuffer(record)) QzbMemPool::freeBytes(record->buffer);
+}
+
 // Capacity that doubling from `capacity` reaches to hold `needed` bytes and a terminator.
 std::uint64_t grownCapacity(std::uint64_t capacity, std::uint64_t needed) {
   if (capacity == 0) return needed + 1;
+  if (capacity == 1) return std::bit_ceil(needed + 1);
   while (capacity <= needed) capacity *= 2;
   return capacity;
 }
@@ -34,7 +51,7 @@ bool grow(Record* record, std::uint64_t needed, bool preserve) {
     std::memcpy(buffer, record->buffer, record->bytes);
     buffer[record->bytes] = '\0';
   }
-  QzbMemPool::freeBytes(record->buffer);
+  freeBuffer(record);
   record->buffer = buffer;
   record->capacity = static_cast<std::uint32_t>(capacity);
   return true;
@@ -76,6 +93,26 @@ void release(Record* record) {
   return copy;
 }
 
+// The common append of a counted piece: `count` ASCII characters from `text` into an
+// unshared record with room, copied without measuring the rest of the text. False, having
+// changed nothing, when the piece or the record is not of that kind.
+bool appendAsciiInPlace(Record* record, const char* text, int count) {
+  const std::uint64_t length = std::uint64_t{record->bytes} + static_cast<std::uint64_t>(count);
+  if (length >= record->capacity || qzAtomGet(&record->references) >= 2 ||
+      !np_uchar_ascii_prefix(text, static_cast<std::size_t>(count)))
+    return false;
+  const auto bytes = static_cast<std::size_t>(count);
+  if (bytes <= qzb_text::kShortMove)
+    qzb_text::moveShort(record->buffer + record->bytes, text, bytes);
+  else
+    std::memmove(record->buffer + record->bytes, text, bytes);
+  record->buffer[length] = '\0';
+  record->bytes = static_cast<std::uint32_t>(length);
+  record->characters += static_cast<std::uint32_t>(count);
+  QzbStringAccess::textChanged(record);
+  return true;
+}
+
 // Works out a byte count that is not given (negative) from the character count, or from
 // the whole text; a character count beyond the text's end becomes not given.
 inline void resolveBytes(const char* text, int* characters, int* bytes) {
@@ -94,7 +131,7 @@ inline void resolveBytes(const char* text, int* characters, int* bytes) {
 }  // namespace
 
 void QzbStringAccess::freeRecord(Record* record) {
-  QzbMemPool::freeBytes(record->buffer);
+  freeBuffer(record);
   QzbMemPool::freeBytes(record);
 }
 
@@ -179,20 +216,41 @@ unsigned int QzbString::cStrSize() const {
 }
 
 Record* QzbString::newString(unsigned int bytes) {
+  const std::uint64_t capacity = std::uint64_t{bytes} + 1;
+  if (capacity > std::numeric_limits<std::uint32_t>::max()) return nullptr;
+  // A short text's buffer lies in the record's own block, so that one request serves both.
+  const bool inlined = capacity <= inlineCapacity;
   void* block;
-  if (!QzbMemPool::getBytes(sizeof(Record), &block)) return nullptr;
+  if (!QzbMemPool::getBytes(sizeof(Record) + (inlined ? inlineCapacity : 0), &block))
+    return nullptr;
   Record* record = static_cast<Record*>(block);
-  record->buffer = nullptr;
   qzAtomInit(&record->references, 1);
-  record->capacity = 0;
   record->bytes = 0;
   record->characters = 0;
   QzbStringAccess::textChanged(record);
-  if (!grow(record, bytes, false)) {
+  void* buffer = inlineBuffer(record);
+  if (!inlined && !QzbMemPool::getBytes(static_cast<unsigned int>(capacity), &buffer)) {
     QzbMemPool::freeBytes(record);
     return nullptr;
   }
+  record->buffer = static_cast<char*>(buffer);
+  record->capacity = static_cast<std::uint32_t>(capacity);
   return record;
+}
+
+QzbString QzbStringAccess::ascii(const char* text, unsigned int bytes) {
+  QzbString s;
+  Record* record = newString(bytes);
+  if (record == nullptr) return s;
+  if (bytes <= qzb_text::kShortMove)
+    qzb_text::moveShort(record->buffer, text, bytes);
+  else
+    std::memcpy(record->buffer, text, bytes);
+  record->buffer[bytes] = '\0';
+  record->bytes = bytes;
+  record->characters = bytes;
+  s.record_ = record;
+  return s;
 }
 
 void QzbString::replaceString(Record* record) {
@@ -241,14 +299,27 @@ bool QzbString::doAssign(const char* text, int characters, int bytes) {
   // would reach, so the text is copied once.
   resolveBytes(text, &characters, &bytes);
   const std::uint64_t capacity = grownCapacity(1, static_cast<std::uint64_t>(bytes));
-  record_ = capacity <= maxBytes + 1 ? newString(static_cast<unsigned int>(capacity - 1)) : nullptr;
-  const bool ok = record_ != nullptr && doAppend(text, characters, bytes);
-  if (!ok && record_ != nullptr) {
-    QzbStringAccess::freeRecord(record_);
-    record_ = nullptr;
+  Record* record =
+      capacity <= maxBytes + 1 ? newString(static_cast<unsigned int>(capacity - 1)) : nullptr;
+  if (record != nullptr) {
+    // A fresh record: the text is copied as it is (it may lie in the detached one, released
+    // only afterwards), and counted again only when it begins with a continuation byte, as
+    // appending it to an empty text would.
+    const auto size = static_cast<std::size_t>(bytes);
+    if (size <= qzb_text::kShortMove)
+      qzb_text::moveShort(record->buffer, text, size);
+    else
+      std::memcpy(record->buffer, text, size);
+    record->buffer[size] = '\0';
+    record->bytes = static_cast<std::uint32_t>(size);
+    const bool mayJoin = size > 0 && np_utf8_is_continuation(static_cast<unsigned char>(text[0]));
+    record->characters = characters >= 0 && !mayJoin
+                             ? static_cast<std::uint32_t>(characters)
+                             : static_cast<std::uint32_t>(np_uchar_length(record->buffer));
   }
+  record_ = record;
   release(detached);
-  return ok;
+  return record != nullptr;
 }
 
 bool QzbString::convertStatic() {
@@ -324,6 +395,10 @@ QzbString& QzbString::append(const QzbString& other, bool* error) {
 }
 
 QzbString& QzbString::append(const char* text, int count, bool* error) {
+  if (count > 0 && record_ != nullptr && appendAsciiInPlace(record_, text, count)) [[likely]] {
+    if (error != nullptr) *error = false;
+    return *this;
+  }
   bool ok = true;
   if (staticText_ != nullptr && !convertStatic()) {
     ok = false;

@@ -57,6 +57,9 @@ struct QzbStringAccess {
   static QzbString::InternalString* newString(unsigned int bytes) {
     return QzbString::newString(bytes);
   }
+  // An owned string of `bytes` ASCII bytes in one fresh record, for the renderings of
+  // numbers; null when memory is short.
+  static QzbString ascii(const char* text, unsigned int bytes);
   static void replaceString(QzbString& s, QzbString::InternalString* record) {
     s.replaceString(record);
   }

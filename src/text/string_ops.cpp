@@ -12,6 +12,7 @@
 
 #include "platform/chr/uchar.h"
 #include "platform/chr/utf8.h"
+#include "src/core/mempool_internal.h"
 #include "src/text/string_builder.h"
 #include "src/text/string_internal.h"
 #include "src/text/text_bytes.h"
@@ -32,11 +33,67 @@ int compareBytes(std::string_view a, std::string_view b) {
   return qzb_text::compareTerminated(a.data(), b.data(), std::min(a.size(), b.size()) + 1);
 }
 
+// Texts this long are compared 32 bytes at a time where the processor has AVX2.
+constexpr std::size_t kWideFoldedBytes = 64;
+
+bool hasWideBlocks() {
+  static const bool wide = __builtin_cpu_supports("avx2");
+  return wide;
+}
+
+using WideBlock = unsigned char __attribute__((vector_size(32)));
+using SignedWideBlock = signed char __attribute__((vector_size(32)));
+
+[[gnu::target("avx2")]] inline unsigned int highBits(WideBlock block) {
+  using Signed = char __attribute__((vector_size(32)));
+  return static_cast<unsigned int>(__builtin_ia32_pmovmskb256(reinterpret_cast<Signed>(block)));
+}
+
+// asciiLower and foldedDifferences of text_bytes.h on 32 bytes.
+[[gnu::target("avx2")]] inline WideBlock asciiLower(WideBlock block) {
+  const auto shifted = reinterpret_cast<SignedWideBlock>(block + 0x3F);
+  const auto upper = reinterpret_cast<WideBlock>(shifted < static_cast<signed char>(-128 + 26));
+  return block | (upper & 0x20);
+}
+
+// qzb_text::compareAsciiFolded with 32-byte blocks while more than 32 bytes are left.
+[[gnu::target("avx2")]] int compareAsciiFoldedWide(const char* a, const char* b, std::size_t size,
+                                                   std::size_t* undecided) {
+  std::size_t i = 0;
+  for (; i + 64 <= size; i += 32) {
+    WideBlock x, y;
+    std::memcpy(&x, a + i, sizeof x);
+    std::memcpy(&y, b + i, sizeof y);
+    if (highBits(x | y) != 0) {
+      *undecided = i;
+      return 0;
+    }
+    const unsigned int differences =
+        ~highBits(reinterpret_cast<WideBlock>(asciiLower(x) == asciiLower(y)));
+    if (differences != 0) {
+      const std::size_t k = i + static_cast<unsigned int>(__builtin_ctz(differences));
+      return qzb_text::asciiLowerByte(a[k]) - qzb_text::asciiLowerByte(b[k]);
+    }
+  }
+  const int order = qzb_text::compareAsciiFolded(a + i, b + i, size - i, undecided);
+  if (*undecided != npos) *undecided += i;
+  return order;
+}
+
 // Case-insensitive order of two terminated texts of known lengths: blocks of ASCII bytes
 // decide without the character services, in the order those give; the rest goes to them.
 int compareFolded(const char* a, std::size_t aBytes, const char* b, std::size_t bBytes) {
+  const std::size_t shorter = std::min(aBytes, bBytes);
+  if (shorter < 16) {
+    // The shorter text's terminator is compared too, so equal bytes mean equal texts.
+    int order = 0;
+    if (qzb_text::compareShortAsciiFolded(a, b, shorter + 1, &order)) return order;
+    return np_uchar_icomp(a, b);
+  }
   std::size_t undecided = npos;
-  const int order = qzb_text::compareAsciiFolded(a, b, std::min(aBytes, bBytes), &undecided);
+  const int order = shorter >= kWideFoldedBytes && hasWideBlocks()
+                        ? compareAsciiFoldedWide(a, b, shorter, &undecided)
+                        : qzb_text::compareAsciiFolded(a, b, shorter, &undecided);
   if (undecided != npos) return np_uchar_icomp(a + undecided, b + undecided);
   if (order != 0) return order;
   return (aBytes > bBytes) - (aBytes < bBytes);
@@ -200,9 +257,24 @@ int QzbString::compare(const char* other, bool caseSensitive) const {
   return compareFolded(text.data(), text.size(), other, std::strlen(other));
 }
 
+// compare(other, false) of two records, inline where the ordering of sorted containers
+// needs it.
+[[gnu::always_inline]] inline int compareRecordsFolded(const Record* a, const Record* b) {
+  // Short texts in whole blocks, the shorter text's terminator compared too: a record's
+  // buffer is a pool block of at least sixteen bytes, and of at least 64 when it holds
+  // more than sixteen.
+  static_assert(qzbMemPoolSmallestBlock >= 16 && qzbMemPoolSecondBlock >= 32);
+  const std::uint32_t shorter = std::min(a->bytes, b->bytes);
+  int order = 0;
+  if (shorter < 32 && qzb_text::comparePaddedAsciiFolded(a->buffer, b->buffer, shorter + 1, &order))
+    return order;
+  return compareFolded(a->buffer, a->bytes, b->buffer, b->bytes);
+}
+
 int QzbString::compare(const QzbString& other, bool caseSensitive) const {
-  // Two owned strings compared by bytes, the common case, straight from their records.
-  if (record_ != nullptr && other.record_ != nullptr && caseSensitive) [[likely]] {
+  // Two owned strings compared straight from their records, the common case.
+  if (record_ != nullptr && other.record_ != nullptr) [[likely]] {
+    if (!caseSensitive) return compareRecordsFolded(record_, other.record_);
     return qzb_text::compareTerminated(record_->buffer, other.record_->buffer,
                                        std::min(record_->bytes, other.record_->bytes) + 1);
   }
@@ -227,6 +299,10 @@ bool QzbStringLess::operator()(const QzbString& a, const QzbString& b) const {
 }
 
 bool QzbStringLessInsensitive::operator()(const QzbString& a, const QzbString& b) const {
+  const Record* x = QzbStringAccess::record(a);
+  const Record* y = QzbStringAccess::record(b);
+  if (x != nullptr && y != nullptr) [[likely]]
+    return compareRecordsFolded(x, y) < 0;
   return a.compare(b, false) < 0;
 }
 

@@ -57,28 +57,6 @@ inline Block asciiLower(Block block) {
   return block | (upper & 0x20);
 }
 
-// Where two blocks of ASCII bytes first differ when folded: the order of that byte pair, or
-// 0 when they fold equal.
-inline int foldedOrder(Block x, Block y) {
-  const Block lowerX = asciiLower(x);
-  const Block lowerY = asciiLower(y);
-  std::uint64_t low, high;
-  halves(lowerX ^ lowerY, &low, &high);
-  if ((low | high) == 0) return 0;
-  std::uint64_t xLow, xHigh, yLow, yHigh;
-  halves(lowerX, &xLow, &xHigh);
-  halves(lowerY, &yLow, &yHigh);
-  const int index = std::countr_zero(low != 0 ? low : high) / 8;
-  return static_cast<int>(byteOf(low != 0 ? xLow : xHigh, index)) -
-         static_cast<int>(byteOf(low != 0 ? yLow : yHigh, index));
-}
-
-inline bool allAscii(Block block) {
-  std::uint64_t low, high;
-  halves(block, &low, &high);
-  return ((low | high) & kHighBits) == 0;
-}
-
 // The bytes that differ between the sixteen bytes at x and at y, as the low sixteen bits
 // (one vector comparison).
 inline unsigned int differingBytes(const char* x, const char* y) {
@@ -133,40 +111,190 @@ inline int lastBlocksOrder(const char* a, const char* b, std::size_t i, std::siz
   return 0;
 }
 
+// The high bits of the sixteen bytes of a block, as the low sixteen bits.
+inline unsigned int highBits(Block block) {
+  using Signed = char __attribute__((vector_size(16)));
+  return static_cast<unsigned int>(__builtin_ia32_pmovmskb128(reinterpret_cast<Signed>(block)));
+}
+
+inline bool allAscii(Block block) {
+  return highBits(block) == 0;
+}
+
+// An ASCII byte in lower case.
+inline int asciiLowerByte(char c) {
+  const unsigned int byte = static_cast<unsigned char>(c);
+  return static_cast<int>(byte | (byte - 'A' < 26u ? 0x20u : 0u));
+}
+
+// The ASCII letters of a word of ASCII bytes in lower case. A byte gains its high bit from
+// the first sum when it is at least "A" and from the second when it is beyond "Z"; no sum
+// carries into the next byte, since every byte is below 0x80.
+inline std::uint64_t asciiLowerWord(std::uint64_t word) {
+  const std::uint64_t fromA = word + kOnes * (0x80 - 'A');
+  const std::uint64_t beyondZ = word + kOnes * (0x80 - 'Z' - 1);
+  return word | ((fromA & ~beyondZ & kHighBits) >> 2);
+}
+
+// The difference of the first differing byte of two different words.
+inline int byteDifference(std::uint64_t a, std::uint64_t b) {
+  const int index = std::countr_zero(a ^ b) / 8;
+  return static_cast<int>(byteOf(a, index)) - static_cast<int>(byteOf(b, index));
+}
+
+// Up to eight of the `size` (1 to 16) bytes at p as one word, in an order that keeps the
+// first difference between two texts first: from 8 bytes on the first eight (the last eight
+// are read by the caller), from 4 on the first four and the last four, below 4 the first,
+// middle and last byte.
+inline std::uint64_t shortWord(const char* p, std::size_t size) {
+  if (size >= 8) return load(p);
+  if (size >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + size - 4, 4);
+    return first | std::uint64_t{last} << 32;
+  }
+  return static_cast<unsigned char>(p[0]) |
+         std::uint64_t{static_cast<unsigned char>(p[size / 2])} << 8 |
+         std::uint64_t{static_cast<unsigned char>(p[size - 1])} << 16;
+}
+
+// The case-insensitive order of two ASCII texts over their first `size` bytes (1 to 16),
+// which include the shorter text's terminator: the difference of the first pair of bytes
+// that differ when folded, or 0. Returns false, without an order, when a byte is not ASCII.
+inline bool compareShortAsciiFolded(const char* a, const char* b, std::size_t size, int* order) {
+  const std::uint64_t x = shortWord(a, size), y = shortWord(b, size);
+  const std::uint64_t lastX = size > 8 ? load(a + size - 8) : 0;
+  const std::uint64_t lastY = size > 8 ? load(b + size - 8) : 0;
+  if (((x | y | lastX | lastY) & kHighBits) != 0) return false;
+  const std::uint64_t lowerX = asciiLowerWord(x), lowerY = asciiLowerWord(y);
+  if (lowerX != lowerY) {
+    *order = byteDifference(lowerX, lowerY);
+    return true;
+  }
+  const std::uint64_t lowerLastX = asciiLowerWord(lastX), lowerLastY = asciiLowerWord(lastY);
+  *order = lowerLastX != lowerLastY ? byteDifference(lowerLastX, lowerLastY) : 0;
+  return true;
+}
+
+// Where the ASCII blocks at a + i and b + i first differ when folded, as a mask of the
+// differing bytes (0 when they fold equal).
+inline unsigned int foldedDifferences(Block x, Block y) {
+  return highBits(reinterpret_cast<Block>(asciiLower(x) == asciiLower(y))) ^ 0xFFFFu;
+}
+
+// The case-insensitive order of two ASCII texts over their first `size` bytes (1 to 32),
+// which include the shorter text's terminator, for texts in buffers from which `size`
+// bytes rounded up to whole blocks can be read: the blocks read at once, the bytes beyond
+// `size` masked off. Returns false, without an order, when a byte is not ASCII.
+[[gnu::always_inline]] inline bool comparePaddedAsciiFolded(const char* a, const char* b,
+                                                            std::size_t size, int* order) {
+  const Block x = loadBlock(a);
+  const Block y = loadBlock(b);
+  std::uint32_t high = highBits(x | y);
+  std::uint32_t differences = foldedDifferences(x, y);
+  if (size > 16) {
+    const Block nextX = loadBlock(a + 16);
+    const Block nextY = loadBlock(b + 16);
+    high |= highBits(nextX | nextY) << 16;
+    differences |= foldedDifferences(nextX, nextY) << 16;
+  }
+  const std::uint32_t counted = static_cast<std::uint32_t>((std::uint64_t{1} << size) - 1);
+  if ((high & counted) != 0) return false;
+  differences &= counted;
+  if (differences == 0) {
+    *order = 0;
+    return true;
+  }
+  const auto k = static_cast<unsigned int>(__builtin_ctz(differences));
+  *order = asciiLowerByte(a[k]) - asciiLowerByte(b[k]);
+  return true;
+}
+
 // The case-insensitive order of two texts as far as blocks of ASCII bytes decide it, over
-// their first `size` bytes (the shorter text's length). Returns the order when it is
-// decided (with 0 meaning that the first `size` bytes fold equal), or sets *undecided to
-// the offset from which the remaining texts must be compared: the start of the blocks that
-// are not ASCII in both, or 0 for texts shorter than a block. Bytes before that offset are
-// whole ASCII characters that fold equal, so the order of the rest is the order of all.
+// their first `size` bytes (the shorter text's length, at least 16). Returns the order when
+// it is decided (with 0 meaning that the first `size` bytes fold equal), or sets *undecided
+// to the offset from which the remaining texts must be compared: the start of the blocks
+// that are not ASCII in both. Bytes before that offset are whole ASCII characters that fold
+// equal, so the order of the rest is the order of all.
 inline int compareAsciiFolded(const char* a, const char* b, std::size_t size,
                               std::size_t* undecided) {
-  if (size < 16) {
-    *undecided = 0;
-    return 0;
-  }
+  const auto orderAt = [&](std::size_t i, unsigned int differences) {
+    const std::size_t k = i + static_cast<unsigned int>(__builtin_ctz(differences));
+    return asciiLowerByte(a[k]) - asciiLowerByte(b[k]);
+  };
   std::size_t i = 0;
+  // Two blocks a round while more than 32 bytes are left, then one while more than 16.
+  for (; i + 48 <= size; i += 32) {
+    const Block x = loadBlock(a + i), nextX = loadBlock(a + i + 16);
+    const Block y = loadBlock(b + i), nextY = loadBlock(b + i + 16);
+    if (highBits(x | y | nextX | nextY) != 0) break;
+    const unsigned int differences = foldedDifferences(x, y) | foldedDifferences(nextX, nextY)
+                                                                   << 16;
+    if (differences != 0) return orderAt(i, differences);
+  }
   for (; i + 32 <= size; i += 16) {
     const Block x = loadBlock(a + i);
     const Block y = loadBlock(b + i);
-    if (!allAscii(x | y)) {
+    if (highBits(x | y) != 0) {
       *undecided = i;
       return 0;
     }
-    const int order = foldedOrder(x, y);
-    if (order != 0) return order;
+    if (const unsigned int differences = foldedDifferences(x, y); differences != 0)
+      return orderAt(i, differences);
   }
   // The last 16 to 31 bytes as two blocks side by side, the second overlapping the first.
+  const std::size_t last = size - 16;
   const Block x = loadBlock(a + i);
   const Block y = loadBlock(b + i);
-  const Block lastX = loadBlock(a + size - 16);
-  const Block lastY = loadBlock(b + size - 16);
-  if (!allAscii(x | y | lastX | lastY)) {
+  const Block lastX = loadBlock(a + last);
+  const Block lastY = loadBlock(b + last);
+  if (highBits(x | y | lastX | lastY) != 0) {
     *undecided = i;
     return 0;
   }
-  const int order = foldedOrder(x, y);
-  return order != 0 ? order : foldedOrder(lastX, lastY);
+  if (const unsigned int differences = foldedDifferences(x, y); differences != 0)
+    return orderAt(i, differences);
+  const unsigned int differences = foldedDifferences(lastX, lastY);
+  return differences != 0 ? orderAt(last, differences) : 0;
+}
+
+// Texts up to this size are moved by moveShort.
+constexpr std::size_t kShortMove = 64;
+
+// Copies `size` bytes (up to kShortMove) that may overlap the target: every byte is loaded
+// before any is stored, in at most four loads of a fixed size (the last ones overlapping
+// the first ones when the size is not a multiple).
+inline void moveShort(char* to, const char* from, std::size_t size) {
+  if (size <= 16) {
+    if (size >= 8) {
+      const std::uint64_t first = load(from), last = load(from + size - 8);
+      std::memcpy(to, &first, 8);
+      std::memcpy(to + size - 8, &last, 8);
+    } else if (size >= 4) {
+      std::uint32_t first, last;
+      std::memcpy(&first, from, 4);
+      std::memcpy(&last, from + size - 4, 4);
+      std::memcpy(to, &first, 4);
+      std::memcpy(to + size - 4, &last, 4);
+    } else if (size > 0) {
+      const char first = from[0], middle = from[size / 2], last = from[size - 1];
+      to[0] = first;
+      to[size / 2] = middle;
+      to[size - 1] = last;
+    }
+  } else if (size <= 32) {
+    const Block first = loadBlock(from), last = loadBlock(from + size - 16);
+    std::memcpy(to, &first, 16);
+    std::memcpy(to + size - 16, &last, 16);
+  } else {
+    const Block a = loadBlock(from), b = loadBlock(from + 16);
+    const Block c = loadBlock(from + size - 32), d = loadBlock(from + size - 16);
+    std::memcpy(to, &a, 16);
+    std::memcpy(to + 16, &b, 16);
+    std::memcpy(to + size - 32, &c, 16);
+    std::memcpy(to + size - 16, &d, 16);
+  }
 }
 
 // Whether the `size` bytes at a and at b are equal. Up to 16 bytes are compared by two

@@ -31,14 +31,12 @@ void setError(bool* error, bool value) {
 
 // receiver op other with the receiver's status and the error flag as the family reports them.
 QzbReal arithmetic(QzbReal& receiver, const QzbReal& other, bool* error, BinaryOp op) {
-  const decSext a = Access::value(receiver);
-  const decSext b = Access::value(other);
+  decContext ctx = freshContext();
+  decSext result;
+  op(&result, Access::view(receiver), Access::view(other), &ctx);
   std::uint32_t& status = Access::status(receiver);
   status = 0;
   setError(error, false);
-  decContext ctx = freshContext();
-  decSext result;
-  op(&result, &a, &b, &ctx);
   Access::setConditions(receiver, ctx);
   // Inexact (overflow included) is truncation; any other condition, also a rounding that
   // dropped only zeros or a clamped exponent, is reported as an error.
@@ -47,6 +45,15 @@ QzbReal arithmetic(QzbReal& receiver, const QzbReal& other, bool* error, BinaryO
   else if (ctx.status != 0)
     setError(error, true);
   return Access::make(result);
+}
+
+// receiver = receiver op other: the result and status 0, as assigning the family's result.
+void compound(QzbReal& receiver, const QzbReal& other, BinaryOp op) {
+  decContext ctx = freshContext();
+  decSext result;
+  op(&result, Access::view(receiver), Access::view(other), &ctx);
+  Access::setValue(receiver, result);
+  Access::status(receiver) = 0;
 }
 
 // The value rounded to an integer with the given rounding code.
@@ -301,22 +308,22 @@ QzbReal QzbReal::operator/(int64 other) {
 }
 
 QzbReal QzbReal::operator+=(const QzbReal& other) {
-  *this = add(other, nullptr);
+  compound(*this, other, decSextAdd);
   return *this;
 }
 
 QzbReal QzbReal::operator-=(const QzbReal& other) {
-  *this = subtract(other, nullptr);
+  compound(*this, other, decSextSubtract);
   return *this;
 }
 
 QzbReal QzbReal::operator*=(const QzbReal& other) {
-  *this = multiply(other, nullptr);
+  compound(*this, other, decSextMultiply);
   return *this;
 }
 
 QzbReal QzbReal::operator/=(const QzbReal& other) {
-  *this = divide(other, nullptr);
+  compound(*this, other, decSextDivide);
   return *this;
 }
 

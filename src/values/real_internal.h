@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstring>
+#include <new>
 
 #include "platform/decimal/decsext.h"
 #include "qzbase/real.h"
@@ -14,6 +15,11 @@ struct QzbRealAccess {
     decSext d;
     std::memcpy(d.bytes, r.value_, sizeof d.bytes);
     return d;
+  }
+  // The value in place, read by the engine without a copy: the byte array provides the
+  // storage of the interchange value it holds.
+  static const decSext* view(const QzbReal& r) {
+    return std::launder(reinterpret_cast<const decSext*>(r.value_));
   }
   static void setValue(QzbReal& r, const decSext& d) {
     std::memcpy(r.value_, d.bytes, sizeof d.bytes);

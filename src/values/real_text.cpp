@@ -112,19 +112,6 @@ int render(bool negative, const char* digits, int count, int exponent, int width
   return static_cast<int>(putFraction(out, p, width, -exponent - count, digits, count) - out);
 }
 
-// An owned string of ASCII text in one record.
-QzbString textOf(const char* text, int bytes) {
-  QzbString s;
-  QzbString::InternalString* record = QzbStringAccess::newString(static_cast<unsigned int>(bytes));
-  if (record == nullptr) return s;
-  std::memcpy(record->buffer, text, static_cast<std::size_t>(bytes));
-  record->buffer[bytes] = '\0';
-  record->bytes = static_cast<std::uint32_t>(bytes);
-  record->characters = static_cast<std::uint32_t>(bytes);
-  QzbStringAccess::replaceString(s, record);
-  return s;
-}
-
 }  // namespace
 
 const QzbReal& QzbReal::assign(const char* text) {
@@ -174,5 +161,5 @@ QzbString QzbReal::asString(int width) const {
   }
   char out[maxText + slack];
   const int length = render(negative, digits, count, exponent, width, out);
-  return length < 0 ? QzbString() : textOf(out, length);
+  return length < 0 ? QzbString() : QzbStringAccess::ascii(out, static_cast<unsigned int>(length));
 }

@@ -5,12 +5,18 @@
 
 #include "platform/chr/uchar.h"
 #include "platform/number/numparse.h"
+#include "src/text/number_text.h"
 #include "src/text/string_internal.h"
 #include "src/values/variant_internal.h"
 
 using Instance = QzbDatavar::Instance;
 
 namespace {
+
+QzbString integerText(int64 value) {
+  char text[qzb_number::kTextSize];
+  return QzbStringAccess::ascii(text, static_cast<unsigned int>(qzb_number::text(value, text)));
+}
 
 // Sets the optional error flag and gives the value, or T{} on failure.
 template <typename T>
@@ -218,17 +224,17 @@ QzbDate QzbDatavar::asDate() const {
 }
 
 QzbString QzbDatavar::asString() const {
-  QzbString text;
-  if (instance_ == nullptr) return text;
+  // Each case makes its own result, so that no string is made and dropped on the way.
+  if (instance_ == nullptr) return QzbString();
   switch (instance_->type) {
     case qzbTypeBoolean:
       return QzbString(byteOf(instance_) ? "true" : "false", true);
     case qzbTypeInteger:
-      text.assign(integerOf(instance_));
-      return text;
+      return integerText(integerOf(instance_));
     case qzbTypeReal:
       return realOf(instance_).asString();
     case qzbTypeString: {
+      QzbString text;
       const char* data = textOf(instance_);
       QzbStringAccess::doAssign(text, data, instance_->length, static_cast<int>(std::strlen(data)));
       return text;
@@ -236,7 +242,7 @@ QzbString QzbDatavar::asString() const {
     case qzbTypeDate:
       return QzbDate(serialOf(instance_)).asString(qzbDateIsoFormat());
     default:
-      return text;
+      return QzbString();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command.h"
+#include "json.h"
 
 namespace {
 
@@ -16,18 +17,25 @@ const char* shown(const QzbString& text, std::string* buffer) {
   return buffer->c_str();
 }
 
-int printAttributes(const std::string& text) {
+int printAttributes(const std::string& text, bool asJson) {
   QzbString list;
   list.assign(text.c_str());
   QzbParse parser;
   parser.parse(list);
+  qzb::JsonWriter json;
+  json.beginArray();
   for (int i = 0; i < parser.getAttributeCount(); ++i) {
     QzbString name, value;
     parser.getAttribute(i, &name, &value);
+    if (asJson) {
+      json.beginObject().member("name", name).member("value", value).endObject();
+      continue;
+    }
     std::string nameText, valueText;
     std::printf("entry %d: name %s, value %s\n", i, shown(name, &nameText),
                 shown(value, &valueText));
   }
+  if (asJson) json.endArray().print();
   return 0;
 }
 
@@ -35,9 +43,12 @@ qzb::RegisterCommand attrs([](CLI::App& app) {
   CLI::App* command =
       app.add_subcommand("attrs", "Print the entries of an attribute list such as 'a=1; b=2'");
   auto text = std::make_shared<std::string>();
+  auto json = std::make_shared<bool>(false);
   command->add_option("TEXT", *text, "Attribute list")->required();
-  command->callback(
-      [text] { qzb::exitCode() = qzb::withLibrary([&] { return printAttributes(*text); }); });
+  qzb::addJsonFlag(command, json.get());
+  command->callback([text, json] {
+    qzb::exitCode() = qzb::withLibrary([&] { return printAttributes(*text, *json); });
+  });
 });
 
 }  // namespace

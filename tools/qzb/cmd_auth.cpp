@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "json.h"
 #include "secret_input.h"
 
 namespace {
@@ -18,6 +19,7 @@ struct AuthArguments {
   std::string user;
   std::string domain;
   std::string domainUser;
+  bool json = false;  // list: one JSON document
 };
 
 int fail(const char* verb, const std::string& reason) {
@@ -109,10 +111,36 @@ int login(const AuthArguments& arguments) {
   return 0;
 }
 
-int list() {
+// The users as one JSON array: name, domain, resolved name and the credentials of each.
+void listAsJson(const std::vector<QzbAuthUserEntry>& users) {
+  qzb::JsonWriter json;
+  json.beginArray();
+  for (const QzbAuthUserEntry& user : users) {
+    json.beginObject()
+        .member("name", user.name)
+        .member("domain", user.domain)
+        .member("resolved_name", user.resolvedName)
+        .key("credentials")
+        .beginArray();
+    for (const QzbAuthUserEntry::Credential& credential : user.credentials) {
+      json.beginObject()
+          .member("domain", credential.domain)
+          .member("domain_user", credential.domainUser)
+          .endObject();
+    }
+    json.endArray().endObject();
+  }
+  json.endArray().print();
+}
+
+int list(bool asJson) {
   std::vector<QzbAuthUserEntry> users;
   QzbString error;
   if (!qzbAuthListUsers(users, &error)) return fail("list", error.asCstr());
+  if (asJson) {
+    listAsJson(users);
+    return 0;
+  }
   for (const QzbAuthUserEntry& user : users) {
     std::printf("user\t%s\t%s\t%s\n", user.name.asCstr(), user.domain.asCstr(),
                 user.resolvedName.asCstr());
@@ -159,8 +187,10 @@ qzb::RegisterCommand auth([](CLI::App& app) {
       addVerb(*command, "login", "Authenticate USER and print the subject", arguments, login);
   in->add_option("USER", arguments->user, "The user name")->required();
 
-  addVerb(*command, "list", "List the users and their stored credentials (no passwords)", arguments,
-          [](const AuthArguments&) { return list(); });
+  CLI::App* listing =
+      addVerb(*command, "list", "List the users and their stored credentials (no passwords)",
+              arguments, [](const AuthArguments& given) { return list(given.json); });
+  qzb::addJsonFlag(listing, &arguments->json);
 });
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "input.h"
 
 namespace {
 
@@ -17,21 +18,41 @@ QzbString S(const std::string& text) {
 
 int usage(const char* verb, const char* text) {
   std::fprintf(stderr, "qzb %s: %s\n", verb, text);
-  return 2;
+  return qzb::kExitUsage;
 }
 
-// The file's content, or an empty object for a file that does not exist yet.
+// Says why the library could not read or write the file at `path` (the library's reason
+// names the line of a text that is not valid).
+void reportFileError(const char* verb, const char* action, const std::string& path,
+                     const QzbString& reason) {
+  const std::string name = path == qzb::kStandardInput ? qzb::shownName(path) : "'" + path + "'";
+  std::fprintf(stderr, "qzb %s: cannot %s %s: %s\n", verb, action, name.c_str(), reason.asCstr());
+}
+
+// The file's content, or an empty object for a file that does not exist yet. Standard
+// input for "-".
 bool readIfPresent(QzbConfigFile& file, const std::string& path, bool mayBeMissing) {
-  if (file.read(S(path))) return true;
   std::error_code error;
   if (mayBeMissing && !std::filesystem::exists(path, error)) return true;
-  std::fprintf(stderr, "qzb: %s\n", file.getErrorMessage().asCstr());
+  if (!qzb::checkInput("config", path)) return false;
+  qzb::SpooledInput spool;
+  const std::string readPath = qzb::readerPath("config", path, &spool);
+  if (readPath.empty()) return false;
+  if (file.read(S(readPath))) return true;
+  reportFileError("config", "read", path, file.getErrorMessage());
   return false;
+}
+
+// Says why the library refused an edit (a key, value or comment it could not write back as
+// itself); the file is left as it was.
+int refused(const char* verb, const std::string& path, const QzbString& reason) {
+  std::fprintf(stderr, "qzb %s: cannot edit '%s': %s\n", verb, path.c_str(), reason.asCstr());
+  return 1;
 }
 
 bool save(QzbConfigFile& file, const std::string& path) {
   if (file.write(S(path))) return true;
-  std::fprintf(stderr, "qzb: %s\n", file.getErrorMessage().asCstr());
+  reportFileError("config", "write", path, file.getErrorMessage());
   return false;
 }
 
@@ -44,6 +65,10 @@ int editFile(const std::vector<std::string>& words) {
       words.size() > 4) {
     return usage("config", "usage: config list|get|set|delete|comment FILE [KEY [VALUE]]");
   }
+  const bool reads =
+      action == "list" || action == "get" || (action == "comment" && words.size() == 3);
+  if (path == qzb::kStandardInput && !reads)
+    return usage("config", "standard input (-) can be listed and read, not changed");
   QzbConfigFile file;
   if (!readIfPresent(file, path, action == "set")) return 1;
   if (action == "list") {
@@ -60,7 +85,7 @@ int editFile(const std::vector<std::string>& words) {
   const QzbString key = S(words[2]);
   const QzbString value = file.getEntry(key);
   if (action == "set") {
-    file.setEntry(key, S(words[3]));
+    if (!file.setEntry(key, S(words[3]))) return refused("config", path, file.getErrorMessage());
     return save(file, path) ? 0 : 1;
   }
   if (value.isNull()) {
@@ -79,7 +104,9 @@ int editFile(const std::vector<std::string>& words) {
     std::printf("%s\n", file.getEntryComment(key).asCstr());
     return 0;
   }
-  file.setEntryComment(key, S(words[3]));
+  if (!file.setEntryComment(key, S(words[3]))) {
+    return refused("config", path, file.getErrorMessage());
+  }
   return save(file, path) ? 0 : 1;
 }
 
@@ -91,13 +118,16 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
                 const std::vector<std::string>& words) {
   const std::string& action = words[0];
   QzbConfigOverlay overlay;
+  if (!qzb::checkInput("overlay", basePath)) return 1;
   if (!overlay.readBase(S(basePath))) {
-    std::fprintf(stderr, "qzb overlay: %s\n", overlay.getErrorMessage().asCstr());
+    reportFileError("overlay", "read", basePath, overlay.getErrorMessage());
     return 1;
   }
   std::error_code error;
-  if (!overlay.readOverlay(S(userPath)) && std::filesystem::exists(userPath, error)) {
-    std::fprintf(stderr, "qzb overlay: %s\n", overlay.getErrorMessage().asCstr());
+  const bool userExists = std::filesystem::exists(userPath, error);
+  if (userExists && !qzb::checkInput("overlay", userPath)) return 1;
+  if (!overlay.readOverlay(S(userPath)) && userExists) {
+    reportFileError("overlay", "read", userPath, overlay.getErrorMessage());
     return 1;
   }
   if (action == "list" && words.size() == 1) {
@@ -111,17 +141,21 @@ int editOverlay(const std::string& basePath, const std::string& userPath,
     return 0;
   }
   if (action == "set" && words.size() == 3) {
-    overlay.setOverlayEntry(S(words[1]), S(words[2]));
+    if (!overlay.setOverlayEntry(S(words[1]), S(words[2]))) {
+      return refused("overlay", userPath, overlay.getErrorMessage());
+    }
   } else if (action == "comment" && words.size() == 2) {
     std::printf("%s\n", overlay.getEntryComment(S(words[1])).asCstr());
     return 0;
   } else if (action == "comment" && words.size() == 3) {
-    overlay.setEntryComment(S(words[1]), S(words[2]));
+    if (!overlay.setEntryComment(S(words[1]), S(words[2]))) {
+      return refused("overlay", userPath, overlay.getErrorMessage());
+    }
   } else {
     return usage("overlay", "usage: overlay BASE USER list | set KEY VALUE | comment KEY [TEXT]");
   }
   if (!overlay.writeOverlay(S(userPath))) {
-    std::fprintf(stderr, "qzb overlay: %s\n", overlay.getErrorMessage().asCstr());
+    reportFileError("overlay", "write", userPath, overlay.getErrorMessage());
     return 1;
   }
   return 0;
@@ -132,7 +166,11 @@ qzb::RegisterCommand config([](CLI::App& app) {
                                          "Edit an option file keeping its comments and layout: "
                                          "list|get|set|delete|comment FILE [KEY [VALUE]]");
   auto words = std::make_shared<std::vector<std::string>>();
-  command->add_option("ACTION", *words, "list, get, set, delete or comment, then FILE, KEY, VALUE")
+  command
+      ->add_option(
+          "ACTION", *words,
+          "list, get, set, delete or comment, then FILE (- for standard input to list or get), "
+          "KEY, VALUE")
       ->required();
   command->callback([words] {
     const std::string& action = words->front();

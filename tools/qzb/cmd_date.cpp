@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "command.h"
+#include "json.h"
 
 namespace {
 
@@ -18,6 +19,7 @@ const char* const weekdays[7] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
 struct DateArguments {
   std::vector<std::string> texts;
   std::string order;  // empty: the locale's order
+  bool json = false;
 };
 
 // The order named on the command line, or the locale's.
@@ -28,8 +30,9 @@ int orderCode(const std::string& name) {
   return qzbDateLocaleOrder();
 }
 
-// One block per text; false (with a message naming the text) when it is no date.
-bool describe(const std::string& text, int order) {
+// One block per text (or one object of `json`); false (with a message naming the text)
+// when it is no date.
+bool describe(const std::string& text, int order, qzb::JsonWriter* json) {
   QzbDate date;
   date.assign(text.c_str(), order);
   if (date.isNull()) {
@@ -40,6 +43,17 @@ bool describe(const std::string& text, int order) {
   }
   QzbString serial;
   serial.assign(date.asDouble());  // "." as the decimal point in every locale
+  if (json != nullptr) {
+    json->beginObject()
+        .member("text", text)
+        .key("serial")
+        .number(std::string_view(serial.asCstr()))
+        .member("iso", date.asString(true))
+        .member("locale", date.asString(false))
+        .member("weekday", weekdays[date.getWeekDay()])
+        .endObject();
+    return true;
+  }
   std::printf("%s\n  serial:  %s\n  ISO:     %s\n  locale:  %s\n  weekday: %s\n", text.c_str(),
               serial.asCstr(), date.asString(true).asCstr(), date.asString(false).asCstr(),
               weekdays[date.getWeekDay()]);
@@ -53,14 +67,19 @@ qzb::RegisterCommand command([](CLI::App& app) {
   date->add_option("TEXT", arguments->texts, "Dates, date-times or times")->required();
   date->add_option("--order", arguments->order, "Order of numeric dates (default: the locale's)")
       ->check(CLI::IsMember({"mdy", "dmy", "ymd"}));
+  qzb::addJsonFlag(date, &arguments->json);
   date->callback([arguments] {
     // The renderings and the default order follow the user's locale settings.
     std::setlocale(LC_ALL, "");
     qzb::exitCode() = qzb::withLibrary([&] {
       int code = 0;
+      qzb::JsonWriter json;
+      json.beginArray();
       for (const std::string& text : arguments->texts) {
-        if (!describe(text, orderCode(arguments->order))) code = 1;
+        if (!describe(text, orderCode(arguments->order), arguments->json ? &json : nullptr))
+          code = 1;
       }
+      if (arguments->json) json.endArray().print();
       return code;
     });
   });

@@ -4,21 +4,37 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "json.h"
 
 namespace {
 
-constexpr int usageError = 2;
-
+// What each operation does, as the library defines it, with one example each.
 const char* usage =
-    "usage: qzb decimal OP A [B]\n"
-    "  add|sub|mul|div|mod|cmp A B   A op B\n"
-    "  sqrt|floor|ceil A             the operation on A\n"
-    "  round A N                     A rounded half away from zero to N places\n"
-    "  sql A P S                     A as a database numeric of precision P and scale S\n"
+    "usage: qzb decimal [--json] OP A [B]\n"
+    "  add A B    A + B                                  add 0.1 0.2 gives 0.3\n"
+    "  sub A B    A - B                                  sub 1 3 gives -2\n"
+    "  mul A B    A * B                                  mul 1.5 3 gives 4.5\n"
+    "  div A B    A / B, rounded to 52 digits            div 2 3 gives 0.666...67\n"
+    "  mod A B    A - n * B, n the integer nearest to A / B (ties: the even n), so the\n"
+    "             result lies between -B/2 and B/2       mod 7 4 gives -1\n"
+    "  cmp A B    -1, 0 or 1 as A is less than, equal to or greater than B\n"
+    "                                                    cmp 1 2 gives -1\n"
+    "  sqrt A     the square root, to 52 digits          sqrt 4 gives 2\n"
+    "  floor A    A cut to an integer towards zero       floor -1.5 gives -1\n"
+    "  ceil A     A raised to an integer (towards +Infinity)\n"
+    "                                                    ceil -2.5 gives -2\n"
+    "  round A N  N > 0: A rounded half away from zero to N places after the point;\n"
+    "             N < 0: to tens, hundreds...; N = 0: A unchanged\n"
+    "                                                    round 2.345 2 gives 2.35,\n"
+    "                                                    round 2.5 0 gives 2.5\n"
+    "  sql A P S  A as a database numeric of precision P and scale S: sign 1 for\n"
+    "             positive, magnitude the digits of A rounded to S places (ties: even)\n"
+    "                                                    sql 12.345 5 2 gives 1234\n"
     "Numbers may be negative (-.5, -Infinity). The conditions line names what happened while\n"
     "reading the numbers and computing. Exit status 1 when the operation failed, overflowed\n"
     "or gave null; 2 for a usage error.\n";
@@ -33,10 +49,6 @@ const Operation operations[] = {
     {"sqrt", 1}, {"floor", 1}, {"ceil", 1}, {"round", 2}, {"sql", 3},
 };
 
-const char* yesNo(bool value) {
-  return value ? "yes" : "no";
-}
-
 bool parseInt(const std::string& text, int* value) {
   char* end = nullptr;
   const long parsed = std::strtol(text.c_str(), &end, 10);
@@ -45,8 +57,8 @@ bool parseInt(const std::string& text, int* value) {
   return true;
 }
 
-// "overflow, inexact, rounded" for a combination of QzbReal::Condition bits, "none" for 0.
-std::string conditionNames(std::uint32_t conditions) {
+// The names of a combination of QzbReal::Condition bits: "overflow", "inexact", ...
+std::vector<const char*> conditionNames(std::uint32_t conditions) {
   static const struct {
     std::uint32_t bit;
     const char* name;
@@ -60,11 +72,69 @@ std::string conditionNames(std::uint32_t conditions) {
       {QzbReal::conditionClamped, "clamped"},
       {QzbReal::conditionSubnormal, "subnormal"},
   };
-  std::string text;
+  std::vector<const char*> met;
   for (const auto& n : names)
-    if ((conditions & n.bit) != 0) text += (text.empty() ? "" : ", ") + std::string(n.name);
+    if ((conditions & n.bit) != 0) met.push_back(n.name);
+  return met;
+}
+
+// "overflow, inexact" for a combination of condition bits, "none" for 0.
+std::string conditionList(std::uint32_t conditions) {
+  std::string text;
+  for (const char* name : conditionNames(conditions))
+    text += (text.empty() ? "" : ", ") + std::string(name);
   return text.empty() ? "none" : text;
 }
+
+// The result lines: "label: value", or the members of one JSON object printed by finish().
+class Report {
+ public:
+  explicit Report(bool json) : json_(json) {
+    if (json_) writer_.beginObject();
+  }
+  // A number as text, exact (null when there is none).
+  Report& number(const char* label, const QzbString& value) {
+    if (json_)
+      writer_.member(label, value);
+    else
+      std::printf("%s: %s\n", label, value.isNull() ? "null" : value.asCstr());
+    return *this;
+  }
+  Report& number(const char* label, const std::string& digits) {
+    return number(label, QzbString(digits.c_str(), true));
+  }
+  Report& integer(const char* label, int value) {
+    if (json_)
+      writer_.member(label, value);
+    else
+      std::printf("%s: %d\n", label, value);
+    return *this;
+  }
+  Report& yesNo(const char* label, bool value) {
+    if (json_)
+      writer_.member(label, value);
+    else
+      std::printf("%s: %s\n", label, value ? "yes" : "no");
+    return *this;
+  }
+  Report& conditions(std::uint32_t bits) {
+    if (!json_) {
+      std::printf("conditions: %s\n", conditionList(bits).c_str());
+      return *this;
+    }
+    writer_.key("conditions").beginArray();
+    for (const char* name : conditionNames(bits)) writer_.text(name);
+    writer_.endArray();
+    return *this;
+  }
+  void finish() {
+    if (json_) writer_.endObject().print();
+  }
+
+ private:
+  const bool json_;
+  qzb::JsonWriter writer_;
+};
 
 // The operand as a real; false (with a message) when it is not a number. Adds the conditions
 // of reading it to `conditions`.
@@ -76,16 +146,18 @@ bool parseReal(const std::string& text, QzbReal* value, std::uint32_t* condition
   }
   if (value->conditions() != 0)
     std::fprintf(stderr, "qzb decimal: note: reading %s: %s\n", text.c_str(),
-                 conditionNames(value->conditions()).c_str());
+                 conditionList(value->conditions()).c_str());
   *conditions |= value->conditions();
   return true;
 }
 
-int printResult(const QzbReal& result, bool truncated, bool failed, std::uint32_t conditions) {
-  const QzbString text = result.asString();
-  std::printf("result: %s\ntruncated: %s\nfailed: %s\nconditions: %s\n",
-              text.isNull() ? "null" : text.asCstr(), yesNo(truncated), yesNo(failed),
-              conditionNames(conditions).c_str());
+int printResult(Report& report, const QzbReal& result, bool truncated, bool failed,
+                std::uint32_t conditions) {
+  report.number("result", result.asString())
+      .yesNo("truncated", truncated)
+      .yesNo("failed", failed)
+      .conditions(conditions)
+      .finish();
   const bool overflow = (conditions & QzbReal::conditionOverflow) != 0;
   return failed || overflow || result.isNull() ? 1 : 0;
 }
@@ -101,24 +173,29 @@ std::string magnitudeText(const unsigned char* bytes) {
   return digits;
 }
 
-int printNumeric(const QzbReal& value, int precision, int scale, std::uint32_t conditions) {
+int printNumeric(Report& report, const QzbReal& value, int precision, int scale,
+                 std::uint32_t conditions) {
   QZ_SQL_NUMERIC_STRUCT record;
   bool error = false;
   value.asSQLNumeric(&record, &error, precision, scale);
-  std::printf("precision: %d\nscale: %d\nsign: %d\nmagnitude: %s\nfailed: %s\nconditions: %s\n",
-              record.precision, record.scale, record.sign, magnitudeText(record.val).c_str(),
-              yesNo(error), conditionNames(conditions).c_str());
+  report.integer("precision", record.precision)
+      .integer("scale", record.scale)
+      .integer("sign", record.sign)
+      .number("magnitude", magnitudeText(record.val))
+      .yesNo("failed", error)
+      .conditions(conditions)
+      .finish();
   return error ? 1 : 0;
 }
 
-int run(const std::vector<std::string>& args) {
+int run(const std::vector<std::string>& args, bool json) {
   const Operation* op = nullptr;
   if (!args.empty())
     for (const Operation& candidate : operations)
       if (args[0] == candidate.name) op = &candidate;
   if (op == nullptr || static_cast<int>(args.size()) != op->operands + 1) {
     std::fputs(usage, stderr);
-    return usageError;
+    return qzb::kExitUsage;
   }
   const std::string name = op->name;
   int n = 0;
@@ -126,7 +203,7 @@ int run(const std::vector<std::string>& args) {
   if ((name == "round" && !parseInt(args[2], &n)) ||
       (name == "sql" && (!parseInt(args[2], &n) || !parseInt(args[3], &scale)))) {
     std::fputs(usage, stderr);
-    return usageError;
+    return qzb::kExitUsage;
   }
   QzbReal a;
   QzbReal b;
@@ -134,6 +211,7 @@ int run(const std::vector<std::string>& args) {
   if (!parseReal(args[1], &a, &conditions)) return 1;
   if (op->operands == 2 && name != "round" && !parseReal(args[2], &b, &conditions)) return 1;
   const bool overflowed = (conditions & QzbReal::conditionOverflow) != 0;
+  Report report(json);
 
   bool error = false;
   if (name == "add" || name == "sub" || name == "mul" || name == "div") {
@@ -141,18 +219,21 @@ int run(const std::vector<std::string>& args) {
                            : name == "sub" ? a.subtract(b, &error)
                            : name == "mul" ? a.multiply(b, &error)
                                            : a.divide(b, &error);
-    return printResult(result, a.truncated(), error, conditions | a.conditions());
+    return printResult(report, result, a.truncated(), error, conditions | a.conditions());
   }
   if (name == "sqrt") {
     const QzbReal root = a.sqrt(&error);
-    return printResult(root, root.truncated(), error, conditions | root.conditions());
+    return printResult(report, root, root.truncated(), error, conditions | root.conditions());
   }
   if (name == "cmp") {
-    std::printf("result: %d\ntruncated: no\nfailed: no\nconditions: %s\n", a.compare(b),
-                conditionNames(conditions).c_str());
+    report.integer("result", a.compare(b))
+        .yesNo("truncated", false)
+        .yesNo("failed", false)
+        .conditions(conditions)
+        .finish();
     return overflowed ? 1 : 0;
   }
-  if (name == "sql") return printNumeric(a, n, scale, conditions);
+  if (name == "sql") return printNumeric(report, a, n, scale, conditions);
   QzbReal result;
   if (name == "mod")
     result = a.modulo(b);
@@ -162,7 +243,7 @@ int run(const std::vector<std::string>& args) {
     result = a.floor();
   else
     result = a.ceiling();
-  return printResult(result, false, result.isNull(), conditions | result.conditions());
+  return printResult(report, result, false, result.isNull(), conditions | result.conditions());
 }
 
 qzb::RegisterCommand decimal([](CLI::App& app) {
@@ -172,9 +253,11 @@ qzb::RegisterCommand decimal([](CLI::App& app) {
   // -Infinity are numbers, not options.
   command->prefix_command();
   command->footer(usage);
-  command->callback([command] {
+  auto json = std::make_shared<bool>(false);
+  qzb::addJsonFlag(command, json.get());
+  command->callback([command, json] {
     const std::vector<std::string> args = command->remaining();
-    qzb::exitCode() = qzb::withLibrary([&] { return run(args); });
+    qzb::exitCode() = qzb::withLibrary([&] { return run(args, *json); });
   });
 });
 

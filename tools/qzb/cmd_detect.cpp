@@ -5,7 +5,6 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +12,9 @@
 
 #include "command.h"
 #include "delimited.h"
+#include "input.h"
+#include "json.h"
+#include "printable.h"
 
 namespace {
 
@@ -38,6 +40,7 @@ struct Options {
   bool header = false;
   std::uint64_t sample = 0;  // data records to read, 0 for all
   std::string value;
+  bool json = false;
 };
 
 struct Column {
@@ -66,30 +69,6 @@ determinedType kindOf(const std::string& field) {
   // A zero byte would end the text early; such a field is text whatever comes before.
   if (field.find('\0') != std::string::npos) return determinedText;
   return determineType(QzbString(field.c_str(), true));
-}
-
-// A name on one line: control characters become escapes.
-std::string printable(const std::string& name) {
-  std::string out;
-  for (const char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      out += "\\n";
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (c == '\\') {
-      out += "\\\\";
-    } else if (byte < 0x20 || byte == 0x7F) {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
-      out += escape;
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 // The progress line on standard error, for large inputs read while it is a terminal.
@@ -135,45 +114,19 @@ class Progress {
   std::int64_t last_ = -1000;
 };
 
-// Closes a file that the command opened.
-struct Input {
-  std::FILE* file = nullptr;
-  bool owned = false;
-  ~Input() {
-    if (owned) std::fclose(file);
-  }
-};
-
-// Opens the file ("-": standard input); its size when it is a regular file, else 0.
-bool openInput(const std::string& path, Input* input, std::uint64_t* size) {
-  *size = 0;
-  if (path == "-") {
-    input->file = stdin;
-    return true;
-  }
+// The file's size when it is a regular file, else 0 (standard input, a pipe).
+std::uint64_t sizeOf(const std::string& path) {
   std::error_code error;
-  if (std::filesystem::is_directory(path, error)) {
-    std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(EISDIR));
-    return false;
-  }
-  input->file = std::fopen(path.c_str(), "rbe");
-  if (input->file == nullptr) {
-    std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(errno));
-    return false;
-  }
-  input->owned = true;
-  if (std::filesystem::is_regular_file(path, error)) {
-    const std::uintmax_t bytes = std::filesystem::file_size(path, error);
-    if (!error) *size = bytes;
-  }
-  return true;
+  if (path == qzb::kStandardInput || !std::filesystem::is_regular_file(path, error)) return 0;
+  const std::uintmax_t bytes = std::filesystem::file_size(path, error);
+  return error ? 0 : bytes;
 }
 
 int detectFile(const Options& options, char delimiter) {
   const std::string& path = options.file;
-  Input input;
-  std::uint64_t size = 0;
-  if (!openInput(path, &input, &size)) return 1;
+  qzb::InputFile input;
+  if (!input.open("detect", path)) return 1;
+  const std::uint64_t size = sizeOf(path);
 
   std::vector<Column> columns;
   std::uint64_t records = 0;
@@ -207,11 +160,8 @@ int detectFile(const Options& options, char delimiter) {
     std::vector<char> buffer(std::size_t{1} << 20);
     std::uint64_t read = 0;
     while (!reader->stopped()) {
-      const std::size_t got = std::fread(buffer.data(), 1, buffer.size(), input.file);
-      if (got == 0 && std::ferror(input.file)) {
-        std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), std::strerror(errno));
-        return 1;
-      }
+      std::size_t got = 0;
+      if (!input.read(buffer.data(), buffer.size(), &got)) return 1;
       if (got == 0) break;
       read += static_cast<std::uint64_t>(got);
       progress.update(read);
@@ -222,26 +172,41 @@ int detectFile(const Options& options, char delimiter) {
     std::fprintf(stderr, "qzb detect: %s: %s\n", path.c_str(), reader->error().c_str());
     return 1;
   }
-  if (columns.empty()) {
-    std::fprintf(stderr, "qzb detect: %s holds no records\n", path.c_str());
+  if (columns.empty()) std::fprintf(stderr, "qzb detect: %s holds no records\n", path.c_str());
+  if (options.json) {
+    qzb::JsonWriter json;
+    json.beginArray();
+    for (const Column& column : columns) {
+      json.beginObject()
+          .member("name", column.name)
+          .member("type", kindNames[proposal(column)])
+          .member("fitted", static_cast<unsigned long long>(nonEmpty(column)))
+          .member("values", static_cast<unsigned long long>(column.values))
+          .endObject();
+    }
+    json.endArray().print();
     return 0;
   }
   for (const Column& column : columns) {
-    std::printf("%s\t%s\t%llu of %llu\n", printable(column.name).c_str(),
+    std::printf("%s\t%s\t%llu of %llu\n", qzb::printable(column.name).c_str(),
                 kindNames[proposal(column)], static_cast<unsigned long long>(nonEmpty(column)),
                 static_cast<unsigned long long>(column.values));
   }
   return 0;
 }
 
-int detectValue(const std::string& text) {
+int detectValue(const std::string& text, bool asJson) {
   QzbString value;
   value.assign(text.c_str());
   if (value.isNull()) {
     std::fprintf(stderr, "qzb detect: out of memory\n");
     return 1;
   }
-  std::printf("%s\n", kindNames[determineType(value)]);
+  const char* kind = kindNames[determineType(value)];
+  if (asJson)
+    qzb::JsonWriter().beginObject().member("kind", kind).endObject().print();
+  else
+    std::printf("%s\n", kind);
   return 0;
 }
 
@@ -266,11 +231,12 @@ qzb::RegisterCommand detect([](CLI::App& app) {
                       "Field delimiter: one character, or \\t or tab (default ,)");
   command->add_flag("--header", options->header, "The first record names the columns");
   command->add_option("--sample", options->sample, "Read at most N data records")
-      ->check(CLI::PositiveNumber)
+      ->check(qzb::atLeast<std::uint64_t>(1))
       ->type_name("N");
   command->add_option("--value", options->value, "Print the kind of this one text instead")
       ->type_name("TEXT")
       ->excludes(file);
+  qzb::addJsonFlag(command, &options->json);
   command->callback([options, command] {
     const bool single = command->count("--value") > 0;
     if (!single && command->count("FILE") == 0) throw CLI::RequiredError("FILE or --value");
@@ -278,8 +244,9 @@ qzb::RegisterCommand detect([](CLI::App& app) {
     if (!delimiterOf(options->delimiter, &delimiter))
       throw CLI::ValidationError("--delimiter",
                                  "one character other than a quote or a line break, or \\t");
-    qzb::exitCode() = qzb::withLibrary(
-        [&] { return single ? detectValue(options->value) : detectFile(*options, delimiter); });
+    qzb::exitCode() = qzb::withLibrary([&] {
+      return single ? detectValue(options->value, options->json) : detectFile(*options, delimiter);
+    });
   });
 });
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "command.h"
+#include "input.h"
 
 namespace {
 
@@ -46,6 +47,9 @@ qzb::RegisterCommand mail([](CLI::App& app) {
   command->add_flag("--keep", options->keep, "Keep the message file and print its path");
   command->callback([options, from] {
     qzb::exitCode() = qzb::withLibrary([&] {
+      for (const std::string& path : options->attachments) {
+        if (!qzb::checkInput("mail", path)) return 1;
+      }
       const std::string directory = options->temporaryDirectory.empty()
                                         ? defaultTemporaryDirectory()
                                         : options->temporaryDirectory;

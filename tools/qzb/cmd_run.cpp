@@ -24,8 +24,9 @@ struct RunOptions {
 };
 
 qzb::RegisterCommand run([](CLI::App& app) {
-  CLI::App* command =
-      app.add_subcommand("run", "Run PROGRAM with ARGS and print its output log and error message");
+  CLI::App* command = app.add_subcommand("run",
+                                         "Run PROGRAM with ARGS, print its captured output or why "
+                                         "it failed, and exit with its status");
   auto options = std::make_shared<RunOptions>();
   command->add_flag("--shell", options->shell,
                     "Run through /bin/sh -c: the words make a shell command line ($(...), "
@@ -35,12 +36,14 @@ qzb::RegisterCommand run([](CLI::App& app) {
   command->add_flag("--capture", options->capture,
                     "Capture standard output and error (at most 8191 bytes, as one line)");
   command->footer(
-      "Exit status: the program's own; 128 + N when signal N ended it; 124 when the time "
-      "limit ended it; 125 when it could not be run.");
+      "SIGINT, SIGTERM and SIGHUP end the program and every process it started, also those "
+      "that left its process group, and then qzb run.\n"
+      "Exit status: the program's own; 128 + N when signal N ended it (or ended qzb run); 124 "
+      "when the time limit ended it; 125 when it could not be run.");
   command
       ->add_option("--timeout", options->timeout,
                    "End the program and all it started after S seconds (0: no limit)")
-      ->check(CLI::NonNegativeNumber);
+      ->check(qzb::atLeast<int>(0));
   command->add_option("--env", options->environment,
                       "Set K to V for the program (a bare K removes it); may be repeated");
   command->add_option("PROGRAM", options->command, "The program and its arguments, after --")
@@ -54,6 +57,12 @@ qzb::RegisterCommand run([](CLI::App& app) {
       }
       for (const std::string& entry : options->environment) {
         execute.addEnvironment(QzbString(entry.c_str(), true));
+      }
+      // Nothing that the program starts outlives a stop signal or the time limit.
+      if (!QzbExecute::superviseRuns()) {
+        std::fprintf(stderr,
+                     "qzb run: warning: processes that leave the program's group cannot be "
+                     "ended\n");
       }
       const bool ran = execute.run(options->shell, options->capture, options->timeout);
       if (execute.isOutputCaptured()) std::printf("%s\n", execute.getOutputLog().asCstr());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "command.h"
+#include "input.h"
 
 namespace {
 
@@ -22,7 +23,22 @@ bool validUtf8(const std::string& text) {
   return false;
 }
 
-int printMapped(Mapping mapping, const std::string& text) {
+// The text as given, or for "-" standard input without its last line end; false after
+// saying why when standard input cannot be read.
+bool textOf(const std::string& given, std::string* text) {
+  if (given != qzb::kStandardInput) {
+    *text = given;
+    return true;
+  }
+  if (!qzb::readInput("string", given, text)) return false;
+  if (!text->empty() && text->back() == '\n') text->pop_back();
+  if (!text->empty() && text->back() == '\r') text->pop_back();
+  return true;
+}
+
+int printMapped(Mapping mapping, const std::string& given) {
+  std::string text;
+  if (!textOf(given, &text)) return 1;
   if (!validUtf8(text)) return 1;
   QzbString s;
   s.assign(text.c_str());
@@ -42,7 +58,9 @@ int printMapped(Mapping mapping, const std::string& text) {
 }
 
 // The UCS-2 units without the terminator, as four hex digits each.
-int printUnits(const std::string& text) {
+int printUnits(const std::string& given) {
+  std::string text;
+  if (!textOf(given, &text)) return 1;
   if (!validUtf8(text)) return 1;
   QzbString s;
   s.assign(text.c_str());
@@ -61,7 +79,7 @@ int printUnits(const std::string& text) {
 void addMapping(CLI::App* parent, const char* name, const char* description, Mapping mapping) {
   CLI::App* command = parent->add_subcommand(name, description);
   auto text = std::make_shared<std::string>();
-  command->add_option("TEXT", *text, "UTF-8 text")->required();
+  command->add_option("TEXT", *text, "UTF-8 text, - for standard input")->required();
   command->callback([mapping, text] {
     qzb::exitCode() = qzb::withLibrary([&] { return printMapped(mapping, *text); });
   });
@@ -75,7 +93,7 @@ qzb::RegisterCommand string([](CLI::App& app) {
   addMapping(command, "fold", "Print the case-folded text", Mapping::kFold);
   CLI::App* ucs2 = command->add_subcommand("ucs2", "Print the UCS-2 units of the text in hex");
   auto text = std::make_shared<std::string>();
-  ucs2->add_option("TEXT", *text, "UTF-8 text")->required();
+  ucs2->add_option("TEXT", *text, "UTF-8 text, - for standard input")->required();
   ucs2->callback([text] { qzb::exitCode() = qzb::withLibrary([&] { return printUnits(*text); }); });
 });
 

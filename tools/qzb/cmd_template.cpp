@@ -3,27 +3,21 @@
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "input.h"
 
 namespace {
 
 using Values = std::map<QzbString, QzbString, QzbStringLessInsensitive>;
 
 bool readFile(const std::string& path, std::string* text) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file) {
-    std::fprintf(stderr, "qzb template: cannot read '%s'\n", path.c_str());
-    return false;
-  }
-  text->assign(std::istreambuf_iterator<char>(file), {});
-  if (file.bad() || text->find('\0') != std::string::npos) {
+  if (!qzb::readInput("template", path, text)) return false;
+  if (text->find('\0') != std::string::npos) {
     std::fprintf(stderr, "qzb template: '%s' is not a text file\n", path.c_str());
     return false;
   }
@@ -94,6 +88,10 @@ QzbTemplate* parseFile(const std::string& path, QzbTemplateValueCB* values) {
 
 int render(const std::string& path, const std::vector<std::string>& assignments,
            const std::string& valuesFile) {
+  if (path == qzb::kStandardInput && valuesFile == qzb::kStandardInput) {
+    std::fprintf(stderr, "qzb template: FILE and --vars cannot both be standard input (-)\n");
+    return qzb::kExitUsage;
+  }
   Values values;
   if (!valuesFile.empty() && !readValues(valuesFile, &values)) return 1;
   for (const std::string& assignment : assignments)
@@ -144,12 +142,13 @@ qzb::RegisterCommand templates([](CLI::App& app) {
   auto path = std::make_shared<std::string>();
   auto assignments = std::make_shared<std::vector<std::string>>();
   auto valuesFile = std::make_shared<std::string>();
-  renderCommand->add_option("FILE", *path, "Template file")->required();
+  renderCommand->add_option("FILE", *path, "Template file, - for standard input")->required();
   renderCommand->add_option("--var", *assignments,
                             "A value as NAME=VALUE (repeatable; wins over --vars)");
   renderCommand->add_option(
       "--vars", *valuesFile,
-      "File of NAME=VALUE lines (blank lines and lines beginning with # skipped)");
+      "File of NAME=VALUE lines (blank lines and lines beginning with # skipped), - for "
+      "standard input");
   renderCommand->callback([path, assignments, valuesFile] {
     qzb::exitCode() = qzb::withLibrary([&] { return render(*path, *assignments, *valuesFile); });
   });
@@ -157,7 +156,7 @@ qzb::RegisterCommand templates([](CLI::App& app) {
   CLI::App* varsCommand = command->add_subcommand(
       "vars", "List the variables of FILE in name order (\"list\" marks [name] variables)");
   auto varsPath = std::make_shared<std::string>();
-  varsCommand->add_option("FILE", *varsPath, "Template file")->required();
+  varsCommand->add_option("FILE", *varsPath, "Template file, - for standard input")->required();
   varsCommand->callback(
       [varsPath] { qzb::exitCode() = qzb::withLibrary([&] { return listVariables(*varsPath); }); });
 });

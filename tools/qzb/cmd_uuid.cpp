@@ -1,8 +1,7 @@
-// qzb uuid: prints new unique identifiers, one per line.
+// qzb uuid: prints new unique identifiers of the library, one per line.
 #include <qzbase/qzbase.h>
 
 #include <cstdio>
-#include <limits>
 #include <memory>
 
 #include "command.h"
@@ -10,10 +9,13 @@
 namespace {
 
 qzb::RegisterCommand uuid([](CLI::App& app) {
-  CLI::App* command = app.add_subcommand("uuid", "Print N unique identifiers, one per line");
+  CLI::App* command = app.add_subcommand(
+      "uuid",
+      "Print N of the library's unique identifiers, one per line: 16 hexadecimal digits "
+      "each, unique within the process and practically unique across processes (not RFC "
+      "4122 UUIDs)");
   auto count = std::make_shared<int>(1);
-  command->add_option("N", *count, "How many identifiers (default 1)")
-      ->check(CLI::Range(0, std::numeric_limits<int>::max()));
+  command->add_option("N", *count, "How many identifiers (default 1)")->check(qzb::atLeast<int>(0));
   command->callback([count] {
     qzb::exitCode() = qzb::withLibrary([&] {
       for (int i = 0; i < *count; ++i) {

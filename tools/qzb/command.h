@@ -3,11 +3,30 @@
 
 #include <CLI/CLI.hpp>
 #include <functional>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace qzb {
+
+// The exit codes of every verb.
+inline constexpr int kExitSuccess = 0;
+inline constexpr int kExitFailure = 1;  // the work failed
+inline constexpr int kExitUsage = 2;    // the command line was wrong
+
+// A whole number from `min` to `max` for an option or argument; a value outside names the
+// bound it breaks ("must be at least 1").
+CLI::Validator wholeNumber(long long min, long long max);
+// A whole number from `min` up to the largest that T holds.
+template <typename T>
+CLI::Validator atLeast(long long min) {
+  if constexpr (std::numeric_limits<T>::digits > std::numeric_limits<long long>::digits) {
+    return wholeNumber(min, std::numeric_limits<long long>::max());
+  } else {
+    return wholeNumber(min, static_cast<long long>(std::numeric_limits<T>::max()));
+  }
+}
 
 // Adds one subcommand (with its options and callback) to the application.
 using CommandSetup = std::function<void(CLI::App& app)>;

@@ -1,12 +1,16 @@
 // qzb: the qzbase library's capabilities on the command line.
 #include <qzbase/qzbase.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "command.h"
+#include "generate.h"
 
 namespace qzb {
 
@@ -84,11 +88,142 @@ int withStartup(const StartupSources& sources, const std::function<int()>& body)
 
 }  // namespace qzb
 
-int main(int argc, char** argv) {
-  CLI::App app{"qzb: the qzbase library on the command line"};
+namespace {
+
+const char* const exitCodes =
+    "Exit status, the same for every verb: 0 when the work succeeded, 1 when it failed, 2 for\n"
+    "a usage error (an unknown verb or option, a missing or malformed value).";
+
+// The verbs that `app` offers, as "a, b, c"; hidden ones are left out.
+std::string verbList(const CLI::App& app) {
+  std::vector<std::string> names;
+  for (const CLI::App* verb :
+       app.get_subcommands([](const CLI::App* sub) { return !sub->get_group().empty(); })) {
+    names.push_back(verb->get_name());
+  }
+  std::sort(names.begin(), names.end());
+  std::string list;
+  for (const std::string& name : names) list += (list.empty() ? "" : ", ") + name;
+  return list;
+}
+
+std::string unknownVerb(const CLI::App& at, const std::string& word) {
+  const std::string verbs = verbList(at);
+  return "unknown verb '" + word + "'" + (verbs.empty() ? "" : " (the verbs: " + verbs + ")");
+}
+
+// Prints "NAME: MESSAGE" with where to find help; the usage exit code.
+int reportUsage(const std::string& name, const std::string& message) {
+  std::fprintf(stderr, "%s: %s\nRun '%s --help' for more information.\n", name.c_str(),
+               message.c_str(), name.c_str());
+  return qzb::kExitUsage;
+}
+
+// Says what is wrong with the command line, naming the verb it got to (and an unknown
+// word where a verb was expected); the usage exit code.
+int usageError(const CLI::App& app, const CLI::ParseError& error) {
+  const CLI::App* at = &app;
+  std::string name = "qzb";
+  while (!at->get_subcommands().empty()) {
+    at = at->get_subcommands().front();
+    name += " " + at->get_name();
+  }
+  std::string message = error.what();
+  const std::string verbs = verbList(*at);
+  const std::vector<std::string> left = at->remaining();
+  // A word left over where a verb or an option was expected is what went wrong.
+  const bool missing = dynamic_cast<const CLI::RequiredError*>(&error) != nullptr;
+  const bool extra = dynamic_cast<const CLI::ExtrasError*>(&error) != nullptr;
+  const std::string word = left.empty() || left.front() == "--" ? "" : left.front();
+  if ((missing || extra) && word.size() > 1 && word[0] == '-') {
+    message = "unknown option '" + word + "'";
+  } else if ((missing || extra) && !verbs.empty() && !word.empty()) {
+    message = unknownVerb(*at, word);
+  } else if (missing && !verbs.empty()) {
+    message = "a verb is needed: " + verbs;
+  }
+  return reportUsage(name, message);
+}
+
+// Each option takes one value (repeated for more), so that an option before "--" does not
+// swallow the "--" and everything after it stays the program's own words.
+void oneValuePerOption(CLI::App& app) {
+  for (CLI::Option* option : app.get_options()) {
+    if (!option->get_positional()) option->allow_extra_args(false);
+  }
+  for (CLI::App* verb : app.get_subcommands([](const CLI::App*) { return true; })) {
+    oneValuePerOption(*verb);
+  }
+}
+
+// qzb help [VERB...]: the help that VERB --help prints.
+void addHelpVerb(CLI::App& app) {
+  CLI::App* help = app.add_subcommand("help", "Print the help of VERB, as 'qzb VERB --help' does");
+  auto words = std::make_shared<std::vector<std::string>>();
+  help->add_option("VERB", *words, "A verb, and a verb of that (as in: help template render)");
+  help->callback([&app, words] {
+    const CLI::App* at = &app;
+    std::string name = app.get_name();
+    for (const std::string& word : *words) {
+      const std::vector<const CLI::App*> found = at->get_subcommands([&](const CLI::App* verb) {
+        return verb->get_name() == word && verb->get_name() != "help";
+      });
+      if (found.empty()) {
+        qzb::exitCode() = reportUsage(name, unknownVerb(*at, word));
+        return;
+      }
+      at = found.front();
+      name += " " + at->get_name();
+    }
+    // The formatter itself: help() would show the help verb, the one selected.
+    std::fputs(at->get_formatter()->make_help(at, name, CLI::AppFormatMode::Normal).c_str(),
+               stdout);
+  });
+}
+
+int run(int argc, char** argv) {
+  CLI::App app{"qzb: the qzbase library on the command line", "qzb"};
   app.set_version_flag("--version", std::string("qzb ") + qzbVersion());
   app.require_subcommand(1);
+  app.footer(exitCodes);
   for (const auto& setup : qzb::commandRegistry()) setup(app);
-  CLI11_PARSE(app, argc, argv);
+  addHelpVerb(app);
+  // Hidden: what the build installs beside the tool, made from the verbs registered above.
+  app.add_flag_callback("--bash-completion",
+                        [&app] {
+                          std::fputs(qzb::bashCompletion(app).c_str(), stdout);
+                          throw CLI::Success();
+                        })
+      ->group("");
+  app.add_flag_callback(
+         "--manual-page",
+         [&app] {
+           std::fputs(qzb::manualPage(app, std::string("qzb ") + qzbVersion(), exitCodes).c_str(),
+                      stdout);
+           throw CLI::Success();
+         })
+      ->group("");
+  oneValuePerOption(app);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::Success& help) {
+    return app.exit(help);
+  } catch (const CLI::ParseError& error) {
+    return usageError(app, error);
+  }
   return qzb::exitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The last resort: no verb ends by an exception, whatever went wrong.
+  try {
+    return run(argc, argv);
+  } catch (const std::exception& error) {
+    std::fprintf(stderr, "qzb: %s\n", error.what());
+  } catch (...) {
+    std::fprintf(stderr, "qzb: an unexpected failure\n");
+  }
+  return qzb::kExitFailure;
 }
