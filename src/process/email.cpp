@@ -190,17 +190,14 @@ std::string unquotedName(std::string_view name) {
   return plain;
 }
 
-// An address header: each display name that is not plain ASCII becomes encoded words, the
-// addresses themselves stay as they are (an encoded word is never an address).
-// Whether the text holds a C0 control character (a tab aside) or DEL.
-bool holdsControlCharacter(const char* text) {
-  for (const char* p = text; *p != '\0'; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if ((c < 0x20 && c != '\t') || c == 0x7F) return true;
-  }
-  return false;
+// Whether the text holds a byte that must not stand in a header line as it is.
+bool holdsControlCharacter(std::string_view text) {
+  return std::any_of(text.begin(), text.end(),
+                     [](char c) { return isControl(static_cast<unsigned char>(c)); });
 }
 
+// An address header: each display name that is not plain ASCII becomes encoded words, the
+// addresses themselves stay as they are (an encoded word is never an address).
 FoldedHeader addressHeader(const char* name, std::string_view list) {
   FoldedHeader line(name);
   const std::vector<std::string_view> addresses = splitAddresses(list);
