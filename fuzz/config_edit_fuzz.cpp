@@ -8,10 +8,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 #include <string_view>
 
+#include "fuzz_workspace.h"
 #include "qzbase/config.h"
 #include "qzbase/lifecycle.h"
 
@@ -21,19 +21,12 @@ namespace fs = std::filesystem;
 
 constexpr char kEditEnd = '\x1e';
 
-struct Workspace {
-  Workspace()
-      : directory(fs::temp_directory_path() /
-                  ("config_edit_fuzz_" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(directory);
+// The library's start, once, with the run's own directory.
+struct Workspace : FuzzWorkspace {
+  Workspace() : FuzzWorkspace("config_edit_fuzz") {
     const char* error = nullptr;
     if (qzbInitialize("/opt/qz/bin/config_edit_fuzz", &error) != 0) std::abort();
   }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
-  fs::path directory;
 };
 
 QzbString text(std::string_view bytes) {

@@ -5,9 +5,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <string>
 
+#include "fuzz_workspace.h"
 #include "qzbase/config.h"
 #include "qzbase/lifecycle.h"
 
@@ -15,19 +15,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Workspace {
-  Workspace()
-      : directory(fs::temp_directory_path() /
-                  ("config_file_fuzz_" + std::to_string(std::random_device{}()))) {
-    fs::create_directories(directory);
+// The library's start, once, with the run's own directory.
+struct Workspace : FuzzWorkspace {
+  Workspace() : FuzzWorkspace("config_file_fuzz") {
     const char* error = nullptr;
     if (qzbInitialize("/opt/qz/bin/config_file_fuzz", &error) != 0) std::abort();
   }
-  ~Workspace() {
-    std::error_code ignored;
-    fs::remove_all(directory, ignored);
-  }
-  fs::path directory;
 };
 
 // Every entry of `file` is in `again` with the same value and comment (a key's letter case

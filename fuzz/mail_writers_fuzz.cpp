@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "fuzz_input.h"
+#include "fuzz_workspace.h"
 #include "qzbase/email.h"
 #include "qzbase/lifecycle.h"
 
@@ -85,21 +86,7 @@ QzbString owned(const std::string& text) {
   return s;
 }
 
-// A directory of this run's own, taken away when the run ends.
-struct WorkDirectory {
-  WorkDirectory()
-      : path(fs::temp_directory_path() /
-             ("mail_writers_fuzz_" + fs::read_symlink("/proc/self").string())) {
-    fs::create_directories(path);
-  }
-  ~WorkDirectory() {
-    std::error_code ignored;
-    fs::remove_all(path, ignored);
-  }
-  fs::path path;
-};
-
-const WorkDirectory work;
+const FuzzWorkspace work("mail_writers_fuzz");
 
 }  // namespace
 
@@ -130,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (name.empty() || name == "." || name == ".." || name.size() > 200) name = "attachment";
   const std::string& content = parts[5];
 
-  const fs::path attachment = work.path / name;
+  const fs::path attachment = work.directory / name;
   std::ofstream(attachment, std::ios::binary) << content;
   const auto holdsControl = [](const std::string& value) {
     for (const char c : value) {
@@ -156,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bool written = false;
   {
     Mail mail;
-    check(mail.initialize(owned(work.path.string()), owned("true")));
+    check(mail.initialize(owned(work.directory.string()), owned("true")));
     mail.setTo(owned(to));
     if (!from.empty()) mail.setFrom(owned(from));
     mail.setSubject(owned(subject));
