@@ -40,10 +40,12 @@ std::vector<std::string> keyTexts() {
   return keys;
 }
 
-void GetOption_qzb(benchmark::State& state) {
-  const std::vector<std::string> texts = keyTexts();
+// getOption over the options of `texts` in a set of its own, and the same look-ups in a
+// std::map with a case-insensitive order.
+void getOptionOf(benchmark::State& state, const std::vector<std::string>& texts,
+                 const std::string& setName) {
+  QzbConfigOptions* options = qzbGetConfigOptions(QzbString(setName.c_str(), false));
   std::vector<QzbString> keys;
-  QzbConfigOptions* options = qzbGetConfigOptions(QzbString("bench get", true));
   for (const std::string& text : texts) {
     keys.emplace_back(text.c_str(), false);
     options->setOption(keys.back(), QzbString("value", true));
@@ -55,10 +57,8 @@ void GetOption_qzb(benchmark::State& state) {
     benchmark::DoNotOptimize(value);
   }
 }
-BENCHMARK(GetOption_qzb)->Name("config.getOption/qzb");
 
-void GetOption_map(benchmark::State& state) {
-  const std::vector<std::string> keys = keyTexts();
+void getOptionOfMap(benchmark::State& state, const std::vector<std::string>& keys) {
   std::map<std::string, std::string, CaseInsensitiveLess> options;
   for (const std::string& key : keys) options[key] = "value";
   std::string value;
@@ -68,6 +68,15 @@ void GetOption_map(benchmark::State& state) {
     if (found != options.end()) value = found->second;
     benchmark::DoNotOptimize(value);
   }
+}
+
+void GetOption_qzb(benchmark::State& state) {
+  getOptionOf(state, keyTexts(), "bench get");
+}
+BENCHMARK(GetOption_qzb)->Name("config.getOption/qzb");
+
+void GetOption_map(benchmark::State& state) {
+  getOptionOfMap(state, keyTexts());
 }
 BENCHMARK(GetOption_map)->Name("config.getOption/std_map");
 
@@ -82,40 +91,15 @@ std::vector<std::string> sizedKeyTexts(std::size_t size) {
   return keys;
 }
 
-void GetOptionSized_qzb(benchmark::State& state, std::size_t size) {
-  QzbConfigOptions* options =
-      qzbGetConfigOptions(QzbString(("bench get " + std::to_string(size)).c_str(), false));
-  std::vector<QzbString> keys;
-  for (const std::string& text : sizedKeyTexts(size)) {
-    keys.emplace_back(text.c_str(), false);
-    options->setOption(keys.back(), QzbString("value", true));
-  }
-  QzbString value;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    options->getOption(keys[i++ % kKeys], &value);
-    benchmark::DoNotOptimize(value);
-  }
-}
-
-void GetOptionSized_map(benchmark::State& state, std::size_t size) {
-  const std::vector<std::string> keys = sizedKeyTexts(size);
-  std::map<std::string, std::string, CaseInsensitiveLess> options;
-  for (const std::string& key : keys) options[key] = "value";
-  std::string value;
-  std::size_t i = 0;
-  for (auto _ : state) {
-    const auto found = options.find(keys[i++ % kKeys]);
-    if (found != options.end()) value = found->second;
-    benchmark::DoNotOptimize(value);
-  }
-}
-
 const int registeredSized = [] {
   for (const std::size_t size : {11u, 16u, 40u}) {
     const std::string name = "config.getOption.key" + std::to_string(size) + "/";
-    benchmark::RegisterBenchmark((name + "qzb").c_str(), GetOptionSized_qzb, size);
-    benchmark::RegisterBenchmark((name + "std_map").c_str(), GetOptionSized_map, size);
+    benchmark::RegisterBenchmark((name + "qzb").c_str(), [size](benchmark::State& state) {
+      getOptionOf(state, sizedKeyTexts(size), "bench get " + std::to_string(size));
+    });
+    benchmark::RegisterBenchmark((name + "std_map").c_str(), [size](benchmark::State& state) {
+      getOptionOfMap(state, sizedKeyTexts(size));
+    });
   }
   return 0;
 }();
