@@ -521,17 +521,15 @@ int np_fio_text_open(const char* path, int flags, int encoding, int options, np_
     f->file = np_fio_replace_file(f->replacement);
   } else {
     // A file is opened for reading too, to find its mark; a pipe or terminal written to
-    // is not, since reading it would wait for input.
+    // is not, since reading it would wait for input. A file that must be regular is opened
+    // without waiting (a FIFO would wait for its peer), and setUp refuses anything else.
+    const bool regularOnly = (options & NP_FIO_TEXT_REGULAR) != 0;
     np_fio_status existing{};
-    const bool exists = np_fio_stat64(path, &existing) == 0;
-    // A file that must be regular is checked before it is opened too: opening a FIFO for
-    // reading would wait for a writer (setUp checks the opened file again).
-    if (exists && (options & NP_FIO_TEXT_REGULAR) != 0 && existing.kind == NP_FIO_KIND_OTHER) {
-      return NP_FIO_ENOTREG;
-    }
-    streamOut = (flags & NP_FIO_WRITE) != 0 && exists && existing.kind == NP_FIO_KIND_OTHER;
-    const int rc =
-        np_fio_open(path, streamOut ? flags & ~NP_FIO_READ : flags | NP_FIO_READ, &f->file);
+    streamOut = !regularOnly && (flags & NP_FIO_WRITE) != 0 &&
+                np_fio_stat64(path, &existing) == 0 && existing.kind == NP_FIO_KIND_OTHER;
+    const int openFlags = streamOut ? flags & ~NP_FIO_READ
+                                    : flags | NP_FIO_READ | (regularOnly ? NP_FIO_NONBLOCK : 0);
+    const int rc = np_fio_open(path, openFlags, &f->file);
     if (rc != 0) return rc;
   }
   return setUp(std::move(f), flags, encoding, options, streamOut, handle);
