@@ -86,30 +86,38 @@ bool InputFile::read(char* data, std::size_t size, std::size_t* got) {
 
 SpooledInput::~SpooledInput() {
   std::error_code ignored;
-  if (!path_.empty()) std::filesystem::remove(path_, ignored);
+  if (!directory_.empty()) std::filesystem::remove_all(directory_, ignored);
 }
 
 bool SpooledInput::copy(const std::string& verb) {
   std::error_code error;
-  const std::filesystem::path directory = std::filesystem::temp_directory_path(error);
+  const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
   std::random_device random;
-  std::FILE* out = nullptr;
-  // A new name, made only by this call ("x": never an existing file).
+  // A new directory of this call's own, closed to others before the copy is made in it, so
+  // that no one else can open the copy (standard input may hold passwords).
   constexpr int kAttempts = 100;  // names taken by others before one is free
-  for (int attempt = 0; out == nullptr && attempt < kAttempts; ++attempt) {
-    path_ =
-        (directory / ("qzb-stdin-" + std::to_string(random()) + std::to_string(random()))).string();
+  bool made = false;
+  for (int attempt = 0; !made && attempt < kAttempts; ++attempt) {
+    directory_ =
+        (temporary / ("qzb-stdin-" + std::to_string(random()) + std::to_string(random()))).string();
+    made = std::filesystem::create_directory(directory_, error);
+    if (error) break;
+  }
+  if (made) {
+    std::filesystem::permissions(directory_, std::filesystem::perms::owner_all, error);
+    if (error) made = false;
+  }
+  std::FILE* out = nullptr;
+  if (made) {
+    path_ = (std::filesystem::path(directory_) / "input").string();
     out = std::fopen(path_.c_str(), "wbxe");
-    if (out == nullptr && errno != EEXIST) break;
   }
   if (out == nullptr) {
     std::fprintf(stderr, "qzb %s: cannot copy standard input to '%s': %s\n", verb.c_str(),
-                 path_.c_str(), std::strerror(errno));
-    path_.clear();
+                 made ? path_.c_str() : directory_.c_str(),
+                 error ? error.message().c_str() : std::strerror(errno));
     return false;
   }
-  std::filesystem::permissions(
-      path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write, error);
   InputFile in;
   in.open(verb, kStandardInput);
   char buffer[64 * 1024];

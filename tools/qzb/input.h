@@ -49,8 +49,9 @@ class InputFile {
   std::string path_;
 };
 
-// Standard input copied whole into a temporary file of its own, for the library's readers,
-// which need a file that they can seek in. The file is removed when this object goes.
+// Standard input copied whole into a temporary file, in a directory that only this user may
+// enter, for the library's readers, which need a file that they can seek in. Both are
+// removed when this object goes.
 class SpooledInput {
  public:
   SpooledInput() = default;
@@ -63,6 +64,7 @@ class SpooledInput {
   const std::string& path() const { return path_; }
 
  private:
+  std::string directory_;
   std::string path_;
 };
 
