@@ -705,31 +705,7 @@ class SmtpTest : public EmailTest {
     }
     const fs::path portFile = scratch_.path() / "port";
     received_ = scratch_.path() / "received";
-    const fs::path server = makeFile("server.py", R"(import os, socket, sys, time
-from aiosmtpd.controller import Controller
-port_file, received = sys.argv[1], sys.argv[2]
-class Keep:
-    async def handle_DATA(self, server, session, envelope):
-        with open(received + '.tmp', 'wb') as out:
-            out.write(('\n'.join(envelope.rcpt_tos) + '\n\n').encode())
-            out.write(envelope.original_content)
-        os.rename(received + '.tmp', received)
-        return '250 OK'
-probe = socket.socket()
-probe.bind(('127.0.0.1', 0))
-port = probe.getsockname()[1]
-probe.close()
-controller = Controller(Keep(), hostname='127.0.0.1', port=port)
-controller.start()
-with open(port_file + '.tmp', 'w') as out:
-    out.write(str(port))
-os.rename(port_file + '.tmp', port_file)
-deadline = time.time() + 30
-while not os.path.exists(received) and time.time() < deadline:
-    time.sleep(0.05)
-time.sleep(0.2)
-controller.stop()
-)");
+    const fs::path server = fs::path(QZB_TEST_DATA_DIR) / "smtp_sink.py";
     const std::string start = python_ + " " + shellQuoted(server.string()) + " " +
                               shellQuoted(portFile.string()) + " " +
                               shellQuoted(received_.string()) + " >/dev/null 2>&1 &";
